@@ -1,0 +1,18 @@
+// The command line of both programs: options, the choice of display, and the run of
+// the dialogue on the emulated PC, with every way out leaving the display restored.
+#pragma once
+
+#include "dialogue.h"
+
+namespace app {
+
+struct Program {
+  const char* name;         // "biomorph"
+  const char* summary;      // one line for --help
+  const Dialogue* dialogue;
+};
+
+// Returns the exit status.
+int run_program(int argc, char** argv, const Program& program);
+
+}  // namespace app

@@ -1,0 +1,8 @@
+// The texts, limits and start values of the biomorph program's dialogue.
+#pragma once
+
+#include "dialogue.h"
+
+namespace biomorph {
+const Dialogue& dialogue();
+}

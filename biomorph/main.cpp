@@ -1,0 +1,9 @@
+// biomorph: draws biomorphs of five formulas on the emulated PC's graphics screen.
+#include "app/run_program.h"
+#include "biomorph_dialogue.h"
+
+int main(int argc, char** argv) {
+  const app::Program program{"biomorph", "Draw biomorphs: pictures of five complex formulas, in the style of a 1980s PC.",
+                             &biomorph::dialogue()};
+  return app::run_program(argc, argv, program);
+}

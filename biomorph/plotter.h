@@ -1,0 +1,13 @@
+// The biomorph plotter: draws one picture of the chosen formula (1 to 5) over the
+// square from the origin with the given side, with its caption and constant, and
+// returns the key that ended the picture.
+#pragma once
+
+#include "complex.h"
+
+int generator(int* choice, complex* c_passed, float* side);
+
+namespace biomorph {
+// The caption of a formula (1 to 5) without its leading blanks, e.g. "Z <- Z^3 + C".
+const char* formula_name(int choice);
+}  // namespace biomorph

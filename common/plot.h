@@ -1,0 +1,44 @@
+// What both plotters share: the graph frame of axis labels around the picture, and
+// the scan that computes and plots its 150 x 150 pixels row by row from the bottom,
+// testing for a key before every row and every pixel (and, inside the iteration that
+// the plotter supplies, before every pass), then reads the key that ends the picture.
+#pragma once
+
+#include "complex.h"
+#include "pc/console.h"
+
+namespace plot {
+
+inline constexpr int kPictureSize = 150;
+inline constexpr int kPictureLeft = 50;  // pixel column x_counter + 50
+
+// The side length divided by 150 in the extended format, rounded to single precision.
+inline float increment_per_count(float side) { return static_cast<float>(static_cast<Extended>(side) / 150.0L); }
+
+// Writes the axis labels from the top-left cell: the top and bottom imaginary values,
+// IMAGINARY PART downwards, and the real-axis row ending with the right-hand value,
+// with no line end after it.
+void write_graph_frame(const complex& origin, float side);
+
+// Runs the scan from origin `zo`. `colour_of(z)` iterates the start value `z` in place
+// (testing kbhit before every pass) and returns the pixel's colour. When the scan has
+// ended, complete or stopped by a key, the picture is announced as standing and the
+// key that ends it is read with getche and returned.
+template <class ColourOf>
+int scan(const complex& zo, float increment_per_count, ColourOf&& colour_of, const pc::PictureInfo& info) {
+  for (int y_counter = 1; y_counter <= kPictureSize; ++y_counter) {
+    if (pc::kbhit()) break;
+    for (int x_counter = 1; x_counter <= kPictureSize; ++x_counter) {
+      if (pc::kbhit()) break;
+      complex z;
+      z.x = static_cast<double>(x_counter * static_cast<Extended>(increment_per_count) + zo.x);
+      z.y = static_cast<double>(y_counter * static_cast<Extended>(increment_per_count) + zo.y);
+      const int color = colour_of(z);
+      pc::putpixel(x_counter + kPictureLeft, kPictureSize - y_counter, color);
+    }
+  }
+  pc::machine().picture_stands(info);
+  return pc::getche();
+}
+
+}  // namespace plot

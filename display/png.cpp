@@ -1,0 +1,181 @@
+#include "display/png.h"
+
+#include <spng.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "pc/font.h"
+
+namespace display {
+namespace {
+
+struct ContextDeleter {
+  void operator()(spng_ctx* ctx) const { spng_ctx_free(ctx); }
+};
+using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
+
+std::vector<std::uint8_t> read_whole_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
+IndexedImage graphics_image(const pc::GraphicsScreen& screen) {
+  IndexedImage image;
+  image.width = pc::kGraphicsWidth;
+  image.height = pc::kGraphicsHeight;
+  image.indices.assign(screen.pixels().begin(), screen.pixels().end());
+  image.palette_rgb.assign(pc::kPaletteRgb.begin(), pc::kPaletteRgb.end());
+  return image;
+}
+
+IndexedImage text_image(const pc::CellGrid& grid) {
+  IndexedImage image;
+  image.width = grid.columns() * 8;
+  image.height = grid.rows() * 8;
+  image.indices.assign(static_cast<std::size_t>(image.width * image.height), 0);
+  image.palette_rgb = {pc::kTextBackgroundRgb, pc::kTextForegroundRgb};
+  for (int row = 1; row <= grid.rows(); ++row) {
+    for (int column = 1; column <= grid.columns(); ++column) {
+      const pc::Glyph8x8& glyph = pc::kFont8x8[grid.at(column, row)];
+      for (int dy = 0; dy < 8; ++dy) {
+        for (int dx = 0; dx < 8; ++dx) {
+          if (glyph[static_cast<std::size_t>(dy)] & (0x80 >> dx)) {
+            const int x = (column - 1) * 8 + dx;
+            const int y = (row - 1) * 8 + dy;
+            image.indices[static_cast<std::size_t>(y * image.width + x)] = 1;
+          }
+        }
+      }
+    }
+  }
+  return image;
+}
+
+std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::vector<PngText>& texts, std::string& error) {
+  const std::size_t colours = image.palette_rgb.size();
+  const int depth = colours <= 2 ? 1 : colours <= 4 ? 2 : colours <= 16 ? 4 : 8;
+  const int per_byte = 8 / depth;
+  const std::size_t stride = static_cast<std::size_t>((image.width + per_byte - 1) / per_byte);
+  std::vector<std::uint8_t> packed(stride * static_cast<std::size_t>(image.height), 0);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const std::uint8_t index = image.indices[static_cast<std::size_t>(y * image.width + x)];
+      const int shift = 8 - depth * (x % per_byte + 1);
+      packed[static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x / per_byte)] |=
+          static_cast<std::uint8_t>(index << shift);
+    }
+  }
+
+  Context ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+  if (!ctx) {
+    error = "cannot start the PNG encoder";
+    return {};
+  }
+  spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  spng_ihdr ihdr{};
+  ihdr.width = static_cast<std::uint32_t>(image.width);
+  ihdr.height = static_cast<std::uint32_t>(image.height);
+  ihdr.bit_depth = static_cast<std::uint8_t>(depth);
+  ihdr.color_type = SPNG_COLOR_TYPE_INDEXED;
+  spng_set_ihdr(ctx.get(), &ihdr);
+  spng_plte plte{};
+  plte.n_entries = static_cast<std::uint32_t>(colours);
+  for (std::size_t i = 0; i < colours; ++i) {
+    plte.entries[i].red = static_cast<std::uint8_t>(image.palette_rgb[i] >> 16);
+    plte.entries[i].green = static_cast<std::uint8_t>(image.palette_rgb[i] >> 8);
+    plte.entries[i].blue = static_cast<std::uint8_t>(image.palette_rgb[i]);
+  }
+  spng_set_plte(ctx.get(), &plte);
+  std::vector<spng_text> chunks(texts.size());
+  std::vector<std::string> values;
+  values.reserve(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    std::snprintf(chunks[i].keyword, sizeof chunks[i].keyword, "%s", texts[i].keyword.c_str());
+    chunks[i].type = SPNG_TEXT;
+    values.push_back(texts[i].text);
+    chunks[i].length = values.back().size();
+    chunks[i].text = values.back().data();
+  }
+  if (!chunks.empty()) spng_set_text(ctx.get(), chunks.data(), static_cast<std::uint32_t>(chunks.size()));
+
+  int result = spng_encode_image(ctx.get(), packed.data(), packed.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+  if (result != 0) {
+    error = std::string("cannot encode the PNG: ") + spng_strerror(result);
+    return {};
+  }
+  std::size_t length = 0;
+  void* buffer = spng_get_png_buffer(ctx.get(), &length, &result);
+  if (buffer == nullptr) {
+    error = std::string("cannot encode the PNG: ") + spng_strerror(result);
+    return {};
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::uint8_t*>(buffer), static_cast<std::uint8_t*>(buffer) + length);
+  std::free(buffer);
+  return bytes;
+}
+
+bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes, bool exclusive, std::string& error,
+                bool* existed) {
+  std::FILE* file = std::fopen(path.c_str(), exclusive ? "wbx" : "wb");
+  if (file == nullptr) {
+    if (existed != nullptr) *existed = errno == EEXIST;
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    error = path + ": cannot write the file";
+    return false;
+  }
+  return true;
+}
+
+std::optional<RgbImage> read_png(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = read_whole_file(path);
+  if (bytes.empty()) return std::nullopt;
+  Context ctx(spng_ctx_new(0));
+  if (!ctx || spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()) != 0) return std::nullopt;
+  spng_ihdr ihdr{};
+  if (spng_get_ihdr(ctx.get(), &ihdr) != 0) return std::nullopt;
+  std::size_t size = 0;
+  if (spng_decoded_image_size(ctx.get(), SPNG_FMT_RGB8, &size) != 0) return std::nullopt;
+  std::vector<std::uint8_t> rgb(size);
+  if (spng_decode_image(ctx.get(), rgb.data(), rgb.size(), SPNG_FMT_RGB8, 0) != 0) return std::nullopt;
+  RgbImage image;
+  image.width = static_cast<int>(ihdr.width);
+  image.height = static_cast<int>(ihdr.height);
+  image.pixels.resize(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height));
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    image.pixels[i] = (static_cast<std::uint32_t>(rgb[3 * i]) << 16) | (static_cast<std::uint32_t>(rgb[3 * i + 1]) << 8) |
+                      rgb[3 * i + 2];
+  }
+  return image;
+}
+
+std::vector<PngText> read_png_texts(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = read_whole_file(path);
+  std::vector<PngText> texts;
+  Context ctx(spng_ctx_new(0));
+  if (bytes.empty() || !ctx || spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()) != 0) return texts;
+  // Text chunks may follow the image data, so the image is decoded first.
+  std::size_t size = 0;
+  if (spng_decoded_image_size(ctx.get(), SPNG_FMT_RGB8, &size) != 0) return texts;
+  std::vector<std::uint8_t> rgb(size);
+  if (spng_decode_image(ctx.get(), rgb.data(), rgb.size(), SPNG_FMT_RGB8, 0) != 0) return texts;
+  std::uint32_t count = 0;
+  if (spng_get_text(ctx.get(), nullptr, &count) != 0 || count == 0) return texts;
+  std::vector<spng_text> chunks(count);
+  if (spng_get_text(ctx.get(), chunks.data(), &count) != 0) return texts;
+  for (const spng_text& chunk : chunks) texts.push_back({chunk.keyword, std::string(chunk.text, chunk.length)});
+  return texts;
+}
+
+}  // namespace display

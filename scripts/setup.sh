@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building, running and testing need. Run as root,
+# or as a user who may use sudo. Packages already installed are left alone.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake pkg-config
+  libspng-dev zlib1g-dev     # PNG pictures
+  console-setup-linux        # the public-domain console fonts the 8 x 8 font is made from
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # displays
+  libchafa-dev               # terminal graphics (sixel, character cells)
+  libsdl2-dev                # the window display
+  # end-to-end tests of the displays
+  tmux xvfb xterm xdotool x11-apps imagemagick
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "setup: need root or sudo to install: ${missing[*]}" >&2; exit 1; }
+  sudo="sudo"
+fi
+echo "setup: installing ${missing[*]}" >&2
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
