@@ -9,6 +9,20 @@
 
 #include "display/headless/headless_display.h"
 
+#if BIOMORPH_HAVE_TERMINAL
+#include "display/terminal/terminal_factory.h"
+#endif
+#if BIOMORPH_HAVE_WINDOW
+#include "display/window/window_factory.h"
+#endif
+
+#ifndef BIOMORPH_HAVE_TERMINAL
+#define BIOMORPH_HAVE_TERMINAL 0
+#endif
+#ifndef BIOMORPH_HAVE_WINDOW
+#define BIOMORPH_HAVE_WINDOW 0
+#endif
+
 namespace display {
 namespace {
 
@@ -41,22 +55,55 @@ std::unique_ptr<Display> make_headless(const DisplayRequest& request, std::strin
 
 }  // namespace
 
-bool has_terminal_display() { return false; }
-bool has_window_display() { return false; }
+bool has_terminal_display() { return BIOMORPH_HAVE_TERMINAL != 0; }
+bool has_window_display() { return BIOMORPH_HAVE_WINDOW != 0; }
+
+namespace {
+
+std::unique_ptr<Display> make_terminal(const DisplayRequest& request, std::string& error) {
+#if BIOMORPH_HAVE_TERMINAL
+  return make_terminal_display(request, error);
+#else
+  (void)request;
+  error = "this build has no terminal display";
+  return nullptr;
+#endif
+}
+
+std::unique_ptr<Display> make_window(const DisplayRequest& request, std::string& error) {
+#if BIOMORPH_HAVE_WINDOW
+  return make_window_display(request, error);
+#else
+  (void)request;
+  error = "this build has no window display (it was built without SDL2)";
+  return nullptr;
+#endif
+}
+
+// With no display asked for: a user at a terminal gets the terminal, unless it cannot
+// show the pictures pixel-exact and a desktop is there, when a window serves better;
+// anyone else (a pipe, a script) gets the headless display reading standard input.
+DisplayKind automatic_kind() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return DisplayKind::headless;
+#if BIOMORPH_HAVE_WINDOW
+#if BIOMORPH_HAVE_TERMINAL
+  if (desktop_available() && !terminal_shows_pixels_exactly()) return DisplayKind::window;
+#else
+  if (desktop_available()) return DisplayKind::window;
+#endif
+#endif
+  return has_terminal_display() ? DisplayKind::terminal : DisplayKind::headless;
+}
+
+}  // namespace
 
 std::unique_ptr<Display> make_display(const DisplayRequest& request, std::string& error) {
-  switch (request.kind) {
-    case DisplayKind::terminal:
-      error = "this build has no terminal display";
-      return nullptr;
-    case DisplayKind::window:
-      error = "this build has no window display (it was built without SDL2)";
-      return nullptr;
-    case DisplayKind::headless:
-    case DisplayKind::automatic:
-      break;
+  const DisplayKind kind = request.kind == DisplayKind::automatic ? automatic_kind() : request.kind;
+  switch (kind) {
+    case DisplayKind::terminal: return make_terminal(request, error);
+    case DisplayKind::window: return make_window(request, error);
+    default: return make_headless(request, error);
   }
-  return make_headless(request, error);
 }
 
 std::string display_error(const Display& display) {
