@@ -1,0 +1,11 @@
+// radiolar: draws the radiolarian figure of z^3 + 0.5 in three colourings on the
+// emulated PC's graphics screen.
+#include "app/run_program.h"
+#include "radiolar_dialogue.h"
+
+int main(int argc, char** argv) {
+  const app::Program program{"radiolar",
+                             "Draw the radiolarian of z^3 + 0.5 in three colourings, in the style of a 1980s PC.",
+                             &radiolar::dialogue()};
+  return app::run_program(argc, argv, program);
+}

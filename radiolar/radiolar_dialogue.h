@@ -1,0 +1,8 @@
+// The texts, limits and start values of the radiolar program's dialogue.
+#pragma once
+
+#include "dialogue.h"
+
+namespace radiolar {
+const Dialogue& dialogue();
+}
