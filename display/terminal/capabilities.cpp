@@ -1,0 +1,199 @@
+#include "display/terminal/capabilities.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+
+namespace display::terminal {
+namespace {
+
+constexpr char kEsc = 0x1B;
+
+std::string environment_value(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// The numbers of a CSI parameter text such as "?62;4;6"; other characters separate.
+std::vector<int> numbers_in(std::string_view text) {
+  std::vector<int> numbers;
+  int value = -1;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') {
+      value = (value < 0 ? 0 : value) * 10 + (c - '0');
+      if (value > 1000000) value = 1000000;
+    } else {
+      if (value >= 0) numbers.push_back(value);
+      value = -1;
+    }
+  }
+  if (value >= 0) numbers.push_back(value);
+  return numbers;
+}
+
+void read_csi_answer(std::string_view parameters, char final_byte, TerminalAnswers& answers, bool& answered) {
+  answered = true;
+  const std::vector<int> numbers = numbers_in(parameters);
+  if (final_byte == 'c' && !parameters.empty() && parameters[0] == '?') {
+    answers.device_attributes = true;
+    for (std::size_t i = 1; i < numbers.size(); ++i) {
+      if (numbers[i] == 4) answers.sixel = true;
+    }
+    return;
+  }
+  if (final_byte == 't' && numbers.size() == 3 && numbers[1] > 0 && numbers[2] > 0) {
+    if (numbers[0] == 6) {
+      answers.cell_height_px = numbers[1];
+      answers.cell_width_px = numbers[2];
+      return;
+    }
+    if (numbers[0] == 4) {
+      answers.text_height_px = numbers[1];
+      answers.text_width_px = numbers[2];
+      return;
+    }
+  }
+  answered = false;
+}
+
+}  // namespace
+
+std::string terminal_queries(std::string_view term) {
+  if (term == "linux") return "\x1b[c";
+  return "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"  // kitty graphics
+         "\x1b[>0q"                                  // XTVERSION
+         "\x1b[16t"                                  // cell size in pixels
+         "\x1b[14t"                                  // text area in pixels
+         "\x1b[c";                                   // primary device attributes
+}
+
+TerminalAnswers parse_answers(std::string_view bytes) {
+  TerminalAnswers answers;
+  std::size_t at = 0;
+  while (at < bytes.size()) {
+    if (bytes[at] != kEsc || at + 1 >= bytes.size()) {
+      answers.other_input.push_back(bytes[at++]);
+      continue;
+    }
+    const char introducer = bytes[at + 1];
+    if (introducer == '[') {
+      std::size_t end = at + 2;
+      while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+      if (end >= bytes.size()) {  // cut off: not an answer we can read
+        answers.other_input.append(bytes.substr(at));
+        break;
+      }
+      bool answered = false;
+      read_csi_answer(bytes.substr(at + 2, end - at - 2), bytes[end], answers, answered);
+      if (!answered) answers.other_input.append(bytes.substr(at, end + 1 - at));
+      at = end + 1;
+      continue;
+    }
+    if (introducer == 'P' || introducer == '_') {
+      const std::size_t end = bytes.find("\x1b\\", at + 2);
+      if (end == std::string_view::npos) {
+        answers.other_input.append(bytes.substr(at));
+        break;
+      }
+      const std::string_view body = bytes.substr(at + 2, end - at - 2);
+      if (introducer == 'P' && body.substr(0, 2) == ">|") {
+        answers.version = std::string(body.substr(2));
+      } else if (introducer == '_' && body.substr(0, 1) == "G") {
+        if (body.find(";OK") != std::string_view::npos) answers.kitty_graphics = true;
+      }
+      at = end + 2;
+      continue;
+    }
+    answers.other_input.push_back(bytes[at++]);
+  }
+  return answers;
+}
+
+TerminalEnvironment read_environment() {
+  TerminalEnvironment environment;
+  environment.term = environment_value("TERM");
+  environment.term_program = environment_value("TERM_PROGRAM");
+  environment.colorterm = environment_value("COLORTERM");
+  environment.lc_terminal = environment_value("LC_TERMINAL");
+  environment.forced_graphics = environment_value("BIOMORPH_GRAPHICS");
+  environment.kitty_window = std::getenv("KITTY_WINDOW_ID") != nullptr;
+  environment.inside_tmux = std::getenv("TMUX") != nullptr;
+  return environment;
+}
+
+bool should_query(const TerminalEnvironment& environment) {
+  const std::string& forced = environment.forced_graphics;
+  return !(forced == "kitty" || forced == "sixel" || forced == "iterm" || forced == "cells");
+}
+
+TerminalCapabilities choose_capabilities(const TerminalEnvironment& environment, const TerminalAnswers* answers,
+                                         std::string* warning) {
+  TerminalCapabilities capabilities;
+  const std::string& term = environment.term;
+  const bool kitty_by_name = term == "xterm-kitty" || environment.kitty_window;
+  const bool iterm_by_name = environment.term_program == "iTerm.app" || environment.lc_terminal == "iTerm2";
+  const bool true_colour_by_name = environment.colorterm == "truecolor" || environment.colorterm == "24bit" ||
+                                   term.find("direct") != std::string::npos || kitty_by_name || iterm_by_name ||
+                                   environment.term_program == "WezTerm";
+  capabilities.depth = true_colour_by_name ? ColourDepth::true_colour : ColourDepth::sixteen;
+  capabilities.symbols = term == "linux" ? SymbolSet::console : SymbolSet::blocks;
+  if (answers) {
+    capabilities.cell_width_px = answers->cell_width_px;
+    capabilities.cell_height_px = answers->cell_height_px;
+    capabilities.text_width_px = answers->text_width_px;
+    capabilities.text_height_px = answers->text_height_px;
+  }
+
+  const std::string& forced = environment.forced_graphics;
+  if (forced == "kitty") capabilities.protocol = GraphicsProtocol::kitty;
+  else if (forced == "sixel") capabilities.protocol = GraphicsProtocol::sixel;
+  else if (forced == "iterm") capabilities.protocol = GraphicsProtocol::iterm;
+  else if (forced == "cells") capabilities.protocol = GraphicsProtocol::cells;
+  else {
+    if (!forced.empty() && warning) {
+      *warning = "BIOMORPH_GRAPHICS=" + forced + " is not one of kitty, sixel, iterm, cells; it is ignored";
+    }
+    // tmux passes none of these images through, but may show sixel itself: then it says so.
+    if ((answers && answers->kitty_graphics) || (kitty_by_name && !environment.inside_tmux)) {
+      capabilities.protocol = GraphicsProtocol::kitty;
+    } else if (iterm_by_name && !environment.inside_tmux) {
+      capabilities.protocol = GraphicsProtocol::iterm;
+    } else if (answers && answers->sixel) {
+      capabilities.protocol = GraphicsProtocol::sixel;
+    }
+  }
+  return capabilities;
+}
+
+TerminalAnswers query_terminal(int input_fd, int output_fd, std::string_view term, int timeout_ms) {
+  const std::string queries = terminal_queries(term);
+  std::size_t sent = 0;
+  while (sent < queries.size()) {
+    const ssize_t n = ::write(output_fd, queries.data() + sent, queries.size() - sent);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return {};
+    sent += static_cast<std::size_t>(n);
+  }
+  std::string received;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{input_fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    char buffer[512];
+    const ssize_t n = ::read(input_fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    received.append(buffer, static_cast<std::size_t>(n));
+    if (parse_answers(received).device_attributes) break;
+  }
+  return parse_answers(received);
+}
+
+}  // namespace display::terminal

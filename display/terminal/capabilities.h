@@ -1,0 +1,68 @@
+// What the terminal can show, found from the environment and from the terminal's own
+// answers to a few queries (primary device attributes, the kitty graphics query,
+// XTVERSION, the cell and text area sizes in pixels): which pixel protocol shows the
+// graphics screen exactly, how colours are written, and which symbols the font has.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "display/terminal/frame.h"
+#include "display/terminal/screen_frames.h"
+
+namespace display::terminal {
+
+enum class GraphicsProtocol { cells, kitty, sixel, iterm };
+
+// What the terminal said to the queries.
+struct TerminalAnswers {
+  bool device_attributes = false;  // the answer to the last query came: all are in
+  bool sixel = false;              // attribute 4 among the device attributes
+  bool kitty_graphics = false;     // the kitty graphics query was answered OK
+  std::string version;             // XTVERSION's text, e.g. "XTerm(379)"
+  int cell_width_px = 0;
+  int cell_height_px = 0;
+  int text_width_px = 0;
+  int text_height_px = 0;
+  std::string other_input;  // bytes that answer nothing: keys typed meanwhile, kept for the program
+};
+
+// The queries, the device attributes last, since every terminal answers that one.
+// The Linux console is asked only for its attributes: it would print the others.
+std::string terminal_queries(std::string_view term);
+
+// Reads the answers in `bytes` (everything received since the queries were sent).
+TerminalAnswers parse_answers(std::string_view bytes);
+
+// The environment variables that tell about the terminal, and the setting that forces
+// a graphics mode: BIOMORPH_GRAPHICS = kitty, sixel, iterm or cells.
+struct TerminalEnvironment {
+  std::string term, term_program, colorterm, lc_terminal, forced_graphics;
+  bool kitty_window = false;  // KITTY_WINDOW_ID is set
+  bool inside_tmux = false;   // TMUX is set
+};
+TerminalEnvironment read_environment();
+
+struct TerminalCapabilities {
+  GraphicsProtocol protocol = GraphicsProtocol::cells;
+  ColourDepth depth = ColourDepth::sixteen;
+  SymbolSet symbols = SymbolSet::blocks;
+  int cell_width_px = 0;   // 0 when unknown
+  int cell_height_px = 0;
+  int text_width_px = 0;
+  int text_height_px = 0;
+};
+
+// Decides from the environment and the answers (nullptr when none were asked for).
+// A forced setting that names no known mode is ignored and reported in `warning`.
+TerminalCapabilities choose_capabilities(const TerminalEnvironment& environment, const TerminalAnswers* answers,
+                                         std::string* warning = nullptr);
+
+// Whether the environment alone says the queries are worth sending: not when a mode is forced.
+bool should_query(const TerminalEnvironment& environment);
+
+// Sends the queries on a terminal already in raw mode and collects the answers for at
+// most `timeout_ms` (less when the device attributes arrive sooner).
+TerminalAnswers query_terminal(int input_fd, int output_fd, std::string_view term, int timeout_ms);
+
+}  // namespace display::terminal

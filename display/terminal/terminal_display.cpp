@@ -1,0 +1,255 @@
+#include "display/terminal/terminal_display.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "display/terminal/pixel_images.h"
+#include "display/terminal/screen_frames.h"
+#include "pc/machine.h"
+
+namespace display::terminal {
+
+TerminalDisplay::TerminalDisplay(std::unique_ptr<TerminalSession> session, TerminalCapabilities capabilities,
+                                 std::string typed_ahead)
+    : m_session(std::move(session)), m_capabilities(capabilities), m_typed_ahead(std::move(typed_ahead)) {
+  update_size();
+  m_reader = std::thread([this] { reader_loop(); });
+}
+
+TerminalDisplay::~TerminalDisplay() {
+  stop_reader();
+  if (m_session) m_session->restore();
+}
+
+void TerminalDisplay::stop_reader() {
+  if (!m_reader.joinable()) return;
+  m_stop.store(true);
+  m_session->wake();
+  m_reader.join();
+}
+
+// ---- The reader thread.
+
+void TerminalDisplay::post(std::vector<KeyEvent>& keys, bool ended) {
+  std::size_t from = 0;
+  while (from < keys.size() || ended) {
+    std::size_t to = from;
+    while (to < keys.size() && keys[to].kind != KeyEvent::Kind::suspend) ++to;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_inbox.keys.insert(m_inbox.keys.end(), keys.begin() + static_cast<std::ptrdiff_t>(from),
+                          keys.begin() + static_cast<std::ptrdiff_t>(to));
+      if (ended && to == keys.size()) m_inbox.ended = true;
+      if (to > from || m_inbox.ended) m_attention.store(true, std::memory_order_release);
+    }
+    m_posted.notify_all();
+    if (to == keys.size()) break;
+    // Ctrl-Z: the process stops here, with the terminal given back, until it is continued.
+    TerminalSession::suspend();
+    from = to + 1;
+  }
+  keys.clear();
+}
+
+void TerminalDisplay::reader_loop() {
+  KeyDecoder decoder;
+  std::vector<KeyEvent> keys;
+  decoder.feed(m_typed_ahead, keys);
+  post(keys, false);
+  pollfd fds[2] = {{m_session->input_fd(), POLLIN, 0}, {m_session->wake_fd(), POLLIN, 0}};
+  char buffer[4096];
+  while (!m_stop.load()) {
+    // A partial sequence (a lone Esc above all) is settled when no byte follows soon.
+    const int ready = ::poll(fds, 2, decoder.pending() ? kEscapeTimeoutMs : -1);
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      post(keys, true);
+      return;
+    }
+    if (ready == 0) {
+      decoder.flush(keys);
+      post(keys, false);
+      continue;
+    }
+    if (fds[1].revents != 0) {
+      m_session->drain_wake();
+      if (m_stop.load()) return;
+      const bool resized = TerminalSession::take_resized();
+      const bool continued = TerminalSession::take_continued();
+      if (resized || continued) {
+        {
+          std::lock_guard<std::mutex> lock(m_mutex);
+          m_inbox.resized |= resized;
+          m_inbox.continued |= continued;
+          m_attention.store(true, std::memory_order_release);
+        }
+        m_posted.notify_all();
+      }
+    }
+    if (fds[0].revents != 0) {
+      const ssize_t n = ::read(fds[0].fd, buffer, sizeof buffer);
+      if (n > 0) {
+        decoder.feed(std::string(buffer, static_cast<std::size_t>(n)), keys);
+        post(keys, false);
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        // The terminal is gone (hung up or closed): no key will come again.
+        decoder.flush(keys);
+        post(keys, true);
+        return;
+      }
+    }
+  }
+}
+
+// ---- The machine's thread.
+
+bool TerminalDisplay::too_small() const { return m_size.columns < kMinimumColumns || m_size.rows < kMinimumRows; }
+
+void TerminalDisplay::update_size() {
+  m_size = m_session->size();
+  // Sizes in pixels: the kernel's, else the terminal's answers (taken for the size they
+  // were given at), else from the cell size.
+  int width_px = m_size.width_px;
+  int height_px = m_size.height_px;
+  int cell_height_px = m_capabilities.cell_height_px;
+  if (width_px <= 0 || height_px <= 0) {
+    if (m_capabilities.cell_width_px > 0 && m_capabilities.cell_height_px > 0) {
+      width_px = m_capabilities.cell_width_px * m_size.columns;
+      height_px = m_capabilities.cell_height_px * m_size.rows;
+    } else {
+      width_px = m_capabilities.text_width_px;
+      height_px = m_capabilities.text_height_px;
+    }
+  }
+  if (cell_height_px <= 0 && m_size.rows > 0) cell_height_px = height_px / m_size.rows;
+  m_scale = choose_pixel_scale(m_capabilities.protocol, width_px, height_px, cell_height_px);
+}
+
+void TerminalDisplay::take_inbox(std::unique_lock<std::mutex>&) {
+  m_keys.insert(m_keys.end(), m_inbox.keys.begin(), m_inbox.keys.end());
+  m_inbox.keys.clear();
+  if (m_inbox.ended) m_ended = true;
+  if (m_inbox.resized) update_size();
+  if (m_inbox.resized || m_inbox.continued) m_redraw = true;
+  m_inbox.resized = m_inbox.continued = false;
+  m_attention.store(false, std::memory_order_relaxed);
+}
+
+void TerminalDisplay::deliver_keys(pc::Machine& machine) {
+  pc::Keyboard& keyboard = machine.keyboard();
+  while (!m_keys.empty()) {
+    const KeyEvent key = m_keys.front();
+    m_keys.pop_front();
+    switch (key.kind) {
+      case KeyEvent::Kind::character: keyboard.push(key.code); break;
+      case KeyEvent::Kind::extended: keyboard.push_extended(key.code); break;
+      case KeyEvent::Kind::break_key: keyboard.push_break(); break;
+      case KeyEvent::Kind::suspend: break;
+    }
+  }
+  if (m_ended) keyboard.end_input();
+}
+
+void TerminalDisplay::service(pc::Machine& machine) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  take_inbox(lock);
+  while (too_small() && !m_ended) {
+    // The program waits for room; keys typed meanwhile are kept, and only the break key acts.
+    for (const KeyEvent& key : m_keys) {
+      if (key.kind == KeyEvent::Kind::break_key) {
+        machine.keyboard().push_break();
+        return;
+      }
+    }
+    lock.unlock();
+    show(machine);
+    lock.lock();
+    m_posted.wait(lock, [this] { return m_attention.load(std::memory_order_relaxed); });
+    take_inbox(lock);
+  }
+  lock.unlock();
+  deliver_keys(machine);
+  if (m_redraw || m_notice_shown) show(machine);
+}
+
+void TerminalDisplay::wait_for_key(pc::Machine& machine) {
+  if (!m_keys.empty() || m_ended || m_attention.load(std::memory_order_acquire)) service(machine);
+  show(machine);
+  pc::Keyboard& keyboard = machine.keyboard();
+  while (!keyboard.has_key() && !keyboard.break_pending() && !keyboard.input_ended()) {
+    {
+      std::unique_lock<std::mutex> lock(m_mutex);
+      m_posted.wait(lock, [this] { return m_attention.load(std::memory_order_relaxed); });
+    }
+    service(machine);
+  }
+}
+
+void TerminalDisplay::mode_changed(pc::Machine& machine) {
+  m_redraw = true;
+  show(machine);
+}
+
+void TerminalDisplay::show(const pc::Machine& machine) {
+  if (m_shut_down) return;
+  m_last_frame = std::chrono::steady_clock::now();
+  const bool kitty = m_capabilities.protocol == GraphicsProtocol::kitty;
+  std::string out;
+  if (m_redraw || too_small()) {
+    if (m_image_shown && kitty) out += kKittyDeleteAll;
+    m_image_shown = false;
+  }
+  if (too_small()) {
+    if (m_notice_shown && !m_redraw) return;
+    const Frame notice = too_small_frame(m_size.columns, m_size.rows);
+    out += encode_frame(nullptr, notice, m_capabilities.depth);
+    m_shown = notice;
+    m_notice_shown = true;
+    m_redraw = false;
+    m_session->write_all(out);
+    return;
+  }
+  if (m_notice_shown) {
+    m_notice_shown = false;
+    m_redraw = true;
+  }
+  if (!m_redraw && machine.revision() == m_shown_revision) return;
+  if (m_redraw) m_shown.reset();
+
+  const bool graphics = machine.mode() == pc::VideoMode::graphics;
+  if (graphics && m_capabilities.protocol != GraphicsProtocol::cells) {
+    Frame blank(m_size.columns, m_size.rows);
+    out += encode_frame(m_shown ? &*m_shown : nullptr, blank, m_capabilities.depth);
+    m_shown = std::move(blank);
+    out += "\x1b[H";
+    out += pixel_image(m_capabilities.protocol, machine.graphics_screen(), m_scale);
+    m_image_shown = true;
+  } else {
+    if (m_image_shown) {
+      // Back in text: the image goes, and the screen is drawn afresh over it.
+      if (kitty) out += kKittyDeleteAll;
+      m_image_shown = false;
+      m_shown.reset();
+    }
+    Frame next = graphics ? graphics_frame(machine.graphics_screen(), choose_cell_layout(m_size.columns, m_size.rows),
+                                           m_capabilities.symbols, m_size.columns, m_size.rows)
+                          : text_frame(machine.text_screen(), m_size.columns, m_size.rows);
+    out += encode_frame(m_shown ? &*m_shown : nullptr, next, m_capabilities.depth);
+    m_shown = std::move(next);
+  }
+  m_redraw = false;
+  m_shown_revision = machine.revision();
+  if (!out.empty()) m_session->write_all(out);
+}
+
+void TerminalDisplay::shut_down(pc::Machine& /*machine*/) {
+  if (m_shut_down) return;
+  stop_reader();
+  if (m_image_shown && m_capabilities.protocol == GraphicsProtocol::kitty) m_session->write_all(kKittyDeleteAll);
+  m_shut_down = true;
+  m_session->restore();
+}
+
+}  // namespace display::terminal

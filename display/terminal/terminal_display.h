@@ -1,0 +1,106 @@
+// The terminal display: the machine's screens drawn in the terminal the program runs
+// in, and its keys read from there. A reader thread decodes the terminal's bytes into
+// PC key codes and hands them over when the machine tests or waits for a key; the
+// machine's own thread builds each frame in one buffer and writes it at once, only what
+// changed, at most about 30 times a second while a picture is drawn.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "display/display.h"
+#include "display/terminal/capabilities.h"
+#include "display/terminal/frame.h"
+#include "display/terminal/key_decoder.h"
+#include "display/terminal/terminal_session.h"
+
+namespace display::terminal {
+
+class TerminalDisplay : public Display {
+ public:
+  // Takes over `session` (a terminal in raw mode). `typed_ahead` holds bytes that came
+  // in before the display existed (during the queries); they are the first keys.
+  TerminalDisplay(std::unique_ptr<TerminalSession> session, TerminalCapabilities capabilities,
+                  std::string typed_ahead);
+  ~TerminalDisplay() override;
+
+  bool can_show_graphics() const override { return true; }
+  void poll_keys(pc::Machine& machine) override {
+    if (m_attention.load(std::memory_order_acquire)) service(machine);
+  }
+  void pixel_plotted(pc::Machine& machine) override {
+    if (++m_pixels_since_check < kPixelsPerClockCheck) return;
+    m_pixels_since_check = 0;
+    if (std::chrono::steady_clock::now() - m_last_frame >= kFrameInterval) show(machine);
+  }
+  void wait_for_key(pc::Machine& machine) override;
+  void mode_changed(pc::Machine& machine) override;
+  void shut_down(pc::Machine& machine) override;
+
+  // Draws what the machine shows now, if it changed since the last frame. Called by the
+  // display itself; public for the benchmark.
+  void show(const pc::Machine& machine);
+
+  const TerminalCapabilities& capabilities() const { return m_capabilities; }
+
+ private:
+  static constexpr int kPixelsPerClockCheck = 64;
+  static constexpr std::chrono::milliseconds kFrameInterval{33};
+  static constexpr int kEscapeTimeoutMs = 50;
+
+  // What the reader thread has for the machine.
+  struct Inbox {
+    std::deque<KeyEvent> keys;
+    bool ended = false;
+    bool resized = false;
+    bool continued = false;
+  };
+
+  void reader_loop();
+  void post(std::vector<KeyEvent>& keys, bool ended);
+  // Takes everything the reader thread posted: keys into the machine, a resize or a
+  // return from a stop into a redraw. While the terminal is too small, waits (drawing
+  // the notice) until it is large enough, the break key comes or the input ends.
+  void service(pc::Machine& machine);
+  void take_inbox(std::unique_lock<std::mutex>& lock);
+  void deliver_keys(pc::Machine& machine);
+  void stop_reader();
+  bool too_small() const;
+  void update_size();
+
+  std::unique_ptr<TerminalSession> m_session;
+  TerminalCapabilities m_capabilities;
+  std::string m_typed_ahead;
+
+  // Shared with the reader thread.
+  std::mutex m_mutex;
+  std::condition_variable m_posted;
+  Inbox m_inbox;
+  std::atomic<bool> m_attention{false};
+  std::atomic<bool> m_stop{false};
+  std::thread m_reader;
+
+  // The machine's thread only.
+  std::deque<KeyEvent> m_keys;  // received, not yet in the machine (held while too small)
+  bool m_ended = false;
+  TerminalSize m_size;
+  int m_scale = 1;
+  std::optional<Frame> m_shown;   // what the terminal shows in cells; none after a clear is due
+  bool m_image_shown = false;     // a pixel image is on the screen
+  std::uint64_t m_shown_revision = 0;
+  bool m_redraw = true;
+  bool m_notice_shown = false;
+  int m_pixels_since_check = 0;
+  std::chrono::steady_clock::time_point m_last_frame{};
+  bool m_shut_down = false;
+};
+
+}  // namespace display::terminal

@@ -1,0 +1,238 @@
+#include "display/terminal/terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+namespace display::terminal {
+namespace {
+
+// Cancels any sequence a write cut short, resets colours, turns autowrap and the
+// cursor back on and leaves the alternate screen.
+constexpr char kLeave[] = "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
+
+constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::array<int, 3> kOtherSignals = {SIGTSTP, SIGCONT, SIGWINCH};
+
+// What the signal handlers need, set up before they are installed. Handlers read
+// it only; the flags are lock-free atomics, which handlers may touch.
+struct HandlerState {
+  int input_fd = -1;
+  int output_fd = -1;
+  termios found{};  // the settings the terminal had
+  termios raw{};
+  int wake_read = -1;
+  int wake_write = -1;
+  bool alternate_screen = true;  // the screen is ours too: leave and enter it
+};
+HandlerState g_state;
+volatile std::sig_atomic_t g_active = 0;  // the terminal is ours and must be restored
+std::atomic<bool> g_resized{false};
+std::atomic<bool> g_continued{false};
+struct sigaction g_previous[NSIG];
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+void write_fully(int fd, const char* bytes, std::size_t length) {
+  while (length > 0) {
+    const ssize_t n = ::write(fd, bytes, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd p{fd, POLLOUT, 0};
+        ::poll(&p, 1, 100);
+        continue;
+      }
+      return;
+    }
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+// Async-signal-safe: write() and tcsetattr() only.
+void give_back_terminal() {
+  if (g_state.alternate_screen) write_fully(g_state.output_fd, kLeave, sizeof kLeave - 1);
+  ::tcsetattr(g_state.input_fd, TCSANOW, &g_state.found);
+}
+
+void take_terminal() {
+  ::tcsetattr(g_state.input_fd, TCSANOW, &g_state.raw);
+  if (g_state.alternate_screen) write_fully(g_state.output_fd, kEnter, sizeof kEnter - 1);
+}
+
+void poke_wake() {
+  const char byte = 'w';
+  [[maybe_unused]] const ssize_t n = ::write(g_state.wake_write, &byte, 1);
+}
+
+void set_handler(int signal_number, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(signal_number, &action, nullptr);
+}
+
+// Lets `signal_number` act as it would without us: default action, unblocked, raised.
+void die_by(int signal_number) {
+  set_handler(signal_number, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, signal_number);
+  ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  ::raise(signal_number);
+}
+
+void on_ending_signal(int signal_number) {
+  if (g_active) {
+    g_active = 0;
+    give_back_terminal();
+  }
+  die_by(signal_number);
+}
+
+void on_stop(int signal_number) {
+  const int saved_errno = errno;
+  if (g_active) give_back_terminal();
+  die_by(signal_number);  // stops here until SIGCONT
+  set_handler(signal_number, on_stop);
+  errno = saved_errno;
+}
+
+void on_continue(int) {
+  const int saved_errno = errno;
+  if (g_active) {
+    take_terminal();
+    g_continued.store(true);
+    poke_wake();
+  }
+  errno = saved_errno;
+}
+
+void on_resize(int) {
+  const int saved_errno = errno;
+  g_resized.store(true);
+  if (g_active) poke_wake();
+  errno = saved_errno;
+}
+
+void install(int signal_number, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(signal_number, &action, &g_previous[signal_number]);
+}
+
+bool session_open = false;
+
+}  // namespace
+
+std::unique_ptr<TerminalSession> TerminalSession::open(int input_fd, int output_fd, std::string& error,
+                                                       bool alternate_screen) {
+  if (session_open) {
+    error = "the terminal is already in use by this program";
+    return nullptr;
+  }
+  if (!::isatty(input_fd) || !::isatty(output_fd)) {
+    error = "the terminal display needs a terminal on standard input and output";
+    return nullptr;
+  }
+  termios found{};
+  if (::tcgetattr(input_fd, &found) != 0) {
+    error = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
+    return nullptr;
+  }
+  int wake[2];
+  if (::pipe2(wake, O_NONBLOCK | O_CLOEXEC) != 0) {
+    error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return nullptr;
+  }
+  termios raw = found;
+  raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
+  raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+  raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+
+  g_state = HandlerState{input_fd, output_fd, found, raw, wake[0], wake[1], alternate_screen};
+  g_resized.store(false);
+  g_continued.store(false);
+  for (int s : kEndingSignals) install(s, on_ending_signal);
+  for (int s : kCrashSignals) install(s, on_ending_signal);
+  install(SIGTSTP, on_stop);
+  install(SIGCONT, on_continue);
+  install(SIGWINCH, on_resize);
+  if (::tcsetattr(input_fd, TCSAFLUSH, &raw) != 0) {
+    error = std::string("cannot put the terminal into raw mode: ") + std::strerror(errno);
+    for (int s : kEndingSignals) ::sigaction(s, &g_previous[s], nullptr);
+    for (int s : kCrashSignals) ::sigaction(s, &g_previous[s], nullptr);
+    for (int s : kOtherSignals) ::sigaction(s, &g_previous[s], nullptr);
+    ::close(wake[0]);
+    ::close(wake[1]);
+    return nullptr;
+  }
+  if (alternate_screen) write_fully(output_fd, kEnter, sizeof kEnter - 1);
+  g_active = 1;
+  session_open = true;
+  return std::unique_ptr<TerminalSession>(new TerminalSession(input_fd, output_fd, alternate_screen));
+}
+
+TerminalSession::~TerminalSession() { restore(); }
+
+void TerminalSession::restore() {
+  if (m_restored) return;
+  m_restored = true;
+  // Handlers first, so that no signal can come between and take the terminal again.
+  for (int s : kOtherSignals) ::sigaction(s, &g_previous[s], nullptr);
+  g_active = 0;
+  if (m_alternate_screen) write_fully(m_output_fd, kLeave, sizeof kLeave - 1);
+  // Answers to queries that came too late are dropped, not left for the shell to read.
+  ::tcsetattr(m_input_fd, TCSAFLUSH, &g_state.found);
+  for (int s : kEndingSignals) ::sigaction(s, &g_previous[s], nullptr);
+  for (int s : kCrashSignals) ::sigaction(s, &g_previous[s], nullptr);
+  ::close(g_state.wake_read);
+  ::close(g_state.wake_write);
+  g_state.wake_read = g_state.wake_write = -1;
+  session_open = false;
+}
+
+int TerminalSession::wake_fd() const { return g_state.wake_read; }
+
+void TerminalSession::wake() { poke_wake(); }
+
+void TerminalSession::drain_wake() {
+  char buffer[64];
+  while (::read(g_state.wake_read, buffer, sizeof buffer) > 0) {
+  }
+}
+
+void TerminalSession::write_all(const std::string& bytes) {
+  if (m_restored) return;
+  write_fully(m_output_fd, bytes.data(), bytes.size());
+}
+
+TerminalSize TerminalSession::size() const {
+  winsize ws{};
+  if (::ioctl(m_output_fd, TIOCGWINSZ, &ws) != 0) return {};
+  return {ws.ws_col, ws.ws_row, ws.ws_xpixel, ws.ws_ypixel};
+}
+
+bool TerminalSession::take_resized() { return g_resized.exchange(false); }
+bool TerminalSession::take_continued() { return g_continued.exchange(false); }
+
+void TerminalSession::suspend() { ::raise(SIGTSTP); }
+
+}  // namespace display::terminal
