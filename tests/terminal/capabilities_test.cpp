@@ -1,0 +1,116 @@
+#include "display/terminal/capabilities.h"
+
+#include <gtest/gtest.h>
+
+namespace display::terminal {
+namespace {
+
+TEST(ParseAnswers, ReadsEachAnswerAndKeepsTypedKeys) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool device_attributes, sixel, kitty;
+    std::string version;
+    int cell_w, cell_h, text_w, text_h;
+    std::string other;
+  };
+  const Case cases[] = {
+      {"xterm -ti vt340", "\x1bP>|XTerm(379)\x1b\\\x1b[6;13;6t\x1b[4;325;480t\x1b[?63;1;2;4;6;9;15;16;22;28c", true,
+       true, false, "XTerm(379)", 6, 13, 480, 325, ""},
+      {"kitty", "\x1b_Gi=31;OK\x1b\\\x1bP>|kitty(0.26.5)\x1b\\\x1b[6;20;10t\x1b[?62;c", true, false, true,
+       "kitty(0.26.5)", 10, 20, 0, 0, ""},
+      {"kitty error answer is no support", "\x1b_Gi=31;ENOTSUPPORTED:x\x1b\\\x1b[?62;c", true, false, false, "", 0, 0,
+       0, 0, ""},
+      {"tmux", "\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c", true, false, false, "tmux 3.3a", 0, 0, 0, 0, ""},
+      {"attribute 4 only counts after the class", "\x1b[?4;2c", true, false, false, "", 0, 0, 0, 0, ""},
+      {"keys typed meanwhile are kept, sequences whole", "ab\x1b[A\x1b[?62;4c\r", true, true, false, "", 0, 0, 0, 0,
+       "ab\x1b[A\r"},
+      {"no attributes yet", "\x1b[6;13;6t", false, false, false, "", 6, 13, 0, 0, ""},
+      {"cut-off answer", "\x1b[?62;", false, false, false, "", 0, 0, 0, 0, "\x1b[?62;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TerminalAnswers answers = parse_answers(c.bytes);
+    EXPECT_EQ(answers.device_attributes, c.device_attributes);
+    EXPECT_EQ(answers.sixel, c.sixel);
+    EXPECT_EQ(answers.kitty_graphics, c.kitty);
+    EXPECT_EQ(answers.version, c.version);
+    EXPECT_EQ(answers.cell_width_px, c.cell_w);
+    EXPECT_EQ(answers.cell_height_px, c.cell_h);
+    EXPECT_EQ(answers.text_width_px, c.text_w);
+    EXPECT_EQ(answers.text_height_px, c.text_h);
+    EXPECT_EQ(answers.other_input, c.other);
+  }
+}
+
+TerminalEnvironment environment(std::string term, std::string forced = "", bool inside_tmux = false) {
+  TerminalEnvironment e;
+  e.term = std::move(term);
+  e.forced_graphics = std::move(forced);
+  e.inside_tmux = inside_tmux;
+  return e;
+}
+
+TerminalEnvironment with(TerminalEnvironment e, std::string TerminalEnvironment::*field, std::string value) {
+  e.*field = std::move(value);
+  return e;
+}
+
+TEST(ChooseCapabilities, FromEnvironmentAndAnswers) {
+  TerminalAnswers sixel;
+  sixel.device_attributes = sixel.sixel = true;
+  TerminalAnswers kitty;
+  kitty.device_attributes = kitty.kitty_graphics = true;
+  TerminalAnswers plain;
+  plain.device_attributes = true;
+  struct Case {
+    const char* name;
+    TerminalEnvironment environment;
+    const TerminalAnswers* answers;
+    GraphicsProtocol protocol;
+    ColourDepth depth;
+    SymbolSet symbols;
+  };
+  const Case cases[] = {
+      {"xterm vt340 answers sixel", environment("xterm"), &sixel, GraphicsProtocol::sixel, ColourDepth::sixteen,
+       SymbolSet::blocks},
+      {"kitty by its answer", environment("xterm-256color"), &kitty, GraphicsProtocol::kitty, ColourDepth::sixteen,
+       SymbolSet::blocks},
+      {"kitty by its name", environment("xterm-kitty"), nullptr, GraphicsProtocol::kitty, ColourDepth::true_colour,
+       SymbolSet::blocks},
+      {"kitty's name inside tmux: no passthrough", environment("xterm-kitty", "", true), &plain,
+       GraphicsProtocol::cells, ColourDepth::true_colour, SymbolSet::blocks},
+      {"iTerm2 by its name", with(environment("xterm-256color"), &TerminalEnvironment::term_program, "iTerm.app"), &plain, GraphicsProtocol::iterm,
+       ColourDepth::true_colour, SymbolSet::blocks},
+      {"plain terminal with true colour", with(environment("xterm-256color"), &TerminalEnvironment::colorterm, "truecolor"), &plain,
+       GraphicsProtocol::cells, ColourDepth::true_colour, SymbolSet::blocks},
+      {"Linux console", environment("linux"), &plain, GraphicsProtocol::cells, ColourDepth::sixteen, SymbolSet::console},
+      {"forced cells over sixel", environment("xterm", "cells"), &sixel, GraphicsProtocol::cells,
+       ColourDepth::sixteen, SymbolSet::blocks},
+      {"forced sixel without answers", environment("screen", "sixel"), nullptr,
+       GraphicsProtocol::sixel, ColourDepth::sixteen, SymbolSet::blocks},
+      {"an unknown forced mode is ignored", environment("xterm", "ascii"), &sixel,
+       GraphicsProtocol::sixel, ColourDepth::sixteen, SymbolSet::blocks},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TerminalCapabilities capabilities = choose_capabilities(c.environment, c.answers);
+    EXPECT_EQ(capabilities.protocol, c.protocol);
+    EXPECT_EQ(capabilities.depth, c.depth);
+    EXPECT_EQ(capabilities.symbols, c.symbols);
+  }
+  std::string warning;
+  choose_capabilities(environment("xterm", "ascii"), nullptr, &warning);
+  EXPECT_NE(warning.find("ascii"), std::string::npos);
+}
+
+TEST(TerminalQueries, DeviceAttributesComeLastAndTheConsoleIsAskedOnlyThat) {
+  const std::string queries = terminal_queries("xterm-256color");
+  EXPECT_EQ(queries.substr(queries.size() - 3), "\x1b[c");
+  EXPECT_NE(queries.find("\x1b_G"), std::string::npos);
+  EXPECT_NE(queries.find("\x1b[>0q"), std::string::npos);
+  EXPECT_EQ(terminal_queries("linux"), "\x1b[c");
+}
+
+}  // namespace
+}  // namespace display::terminal

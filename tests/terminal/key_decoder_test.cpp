@@ -1,0 +1,106 @@
+#include "display/terminal/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include "pc/keyboard.h"
+
+namespace display::terminal {
+namespace {
+
+using Kind = KeyEvent::Kind;
+
+KeyEvent ch(std::uint8_t code) { return {Kind::character, code}; }
+KeyEvent ext(std::uint8_t scan) { return {Kind::extended, scan}; }
+
+std::string describe(const std::vector<KeyEvent>& keys) {
+  std::string out;
+  for (const KeyEvent& key : keys) {
+    switch (key.kind) {
+      case Kind::character: out += "ch(" + std::to_string(key.code) + ") "; break;
+      case Kind::extended: out += "ext(" + std::to_string(key.code) + ") "; break;
+      case Kind::break_key: out += "break "; break;
+      case Kind::suspend: out += "suspend "; break;
+    }
+  }
+  return out;
+}
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  std::vector<KeyEvent> expected;
+};
+
+TEST(KeyDecoder, DecodesWhatTerminalsSend) {
+  using namespace pc::scan;
+  const Case cases[] = {
+      {"plain text", "a1 ", {ch('a'), ch('1'), ch(' ')}},
+      {"enter is CR, and LF (a paste) too", "\r\n", {ch(13), ch(13)}},
+      {"backspace 7F and Ctrl-H give 8", "\x7f\x08", {ch(8), ch(8)}},
+      {"tab", "\t", {ch(9)}},
+      {"Ctrl-C is the break key", "\x03", {{Kind::break_key, 0}}},
+      {"Ctrl-Z suspends", "\x1a", {{Kind::suspend, 0}}},
+      {"other control keys are their codes", "\x01\x1b", {ch(1), ch(27)}},
+      {"lone Esc at the timeout", "\x1b", {ch(27)}},
+      {"xterm arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {ext(kUp), ext(kDown), ext(kRight), ext(kLeft)}},
+      {"application-mode arrows (SS3)", "\x1bOA\x1bOD", {ext(kUp), ext(kLeft)}},
+      {"Ctrl and Alt arrows", "\x1b[1;5C\x1b[1;5D\x1b[1;3A\x1b[1;5A", {ext(0x74), ext(0x73), ext(0x98), ext(0x8D)}},
+      {"Shift arrow is the plain arrow on the PC", "\x1b[1;2B", {ext(kDown)}},
+      {"xterm F1-F4 (SS3)", "\x1bOP\x1bOQ\x1bOR\x1bOS", {ext(kF1), ext(kF2), ext(kF3), ext(kF4)}},
+      {"xterm F5-F12", "\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~", {ext(kF5), ext(kF6), ext(kF10), ext(kF11), ext(kF12)}},
+      {"vt/rxvt F1-F4", "\x1b[11~\x1b[14~", {ext(kF1), ext(kF4)}},
+      {"Linux console F1-F5", "\x1b[[A\x1b[[E", {ext(kF1), ext(kF5)}},
+      {"Shift, Ctrl and Alt F1", "\x1b[1;2P\x1b[1;5P\x1b[1;3P", {ext(0x54), ext(0x5E), ext(0x68)}},
+      {"modified F5 and F12", "\x1b[15;2~\x1b[24;5~", {ext(0x58), ext(0x8A)}},
+      {"Home End in every form", "\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~",
+       {ext(kHome), ext(kEnd), ext(kHome), ext(kEnd), ext(kHome), ext(kEnd), ext(kHome), ext(kEnd)}},
+      {"Ins Del PgUp PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {ext(kInsert), ext(kDelete), ext(kPageUp), ext(kPageDown)}},
+      {"Ctrl PgUp and Ctrl Del", "\x1b[5;5~\x1b[3;5~", {ext(0x84), ext(0x93)}},
+      {"rxvt Ctrl and Shift in the final byte", "\x1b[5^\x1b[2$\x1bOa\x1b[b", {ext(0x84), ext(kInsert), ext(0x8D), ext(kDown)}},
+      {"rxvt Alt arrow: Esc before the sequence", "\x1b\x1b[A", {ext(0x98)}},
+      {"Shift-Tab", "\x1b[Z", {ext(kShiftTab)}},
+      {"Alt+letter and Alt+digit", "\x1b" "a\x1bZ\x1b" "1\x1b" "0", {ext(0x1E), ext(0x2C), ext(0x78), ext(0x81)}},
+      {"Esc then a character with no Alt code", "\x1b.", {ch(27), ch('.')}},
+      {"unknown CSI swallowed whole", "\x1b[99;99~x\x1b[200~y\x1b[?1;2cz", {ch('x'), ch('y'), ch('z')}},
+      {"control strings swallowed whole", "\x1bP>|XTerm(1)\x1b\\a\x1b_Gi=31;OK\x1b\\b\x1b]11;rgb:0/0/0\ac",
+       {ch('a'), ch('b'), ch('c')}},
+      {"UTF-8 with a code page 437 byte", "\xc3\xa9\xe2\x95\x94\xc3\x9f", {ch(0x82), ch(0xC9), ch(0xE1)}},
+      {"UTF-8 not in the code page is dropped", "\xe2\x82\xac!", {ch('!')}},
+      {"broken UTF-8 is dropped", "\xc3(\x80z", {ch('('), ch('z')}},
+      {"a truncated UTF-8 character at the end is dropped", "a\xe2\x95", {ch('a')}},
+      {"a truncated CSI at the end is dropped", "a\x1b[1;", {ch('a')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(describe(decode_keys(c.bytes)), describe(c.expected));
+  }
+}
+
+TEST(KeyDecoder, SequenceSplitOverReadsIsOneKey) {
+  KeyDecoder decoder;
+  std::vector<KeyEvent> keys;
+  decoder.feed("\x1b", keys);
+  EXPECT_TRUE(keys.empty());
+  EXPECT_TRUE(decoder.pending());
+  decoder.feed("[1;", keys);
+  EXPECT_TRUE(keys.empty());
+  decoder.feed("5D\xc3", keys);
+  decoder.feed("\xa9", keys);
+  EXPECT_EQ(describe(keys), describe({ext(0x73), ch(0x82)}));
+  EXPECT_FALSE(decoder.pending());
+}
+
+TEST(KeyDecoder, LoneEscIsTheEscKeyOnlyAtTheTimeout) {
+  KeyDecoder decoder;
+  std::vector<KeyEvent> keys;
+  decoder.feed("x\x1b", keys);
+  EXPECT_EQ(describe(keys), describe({ch('x')}));
+  decoder.flush(keys);
+  EXPECT_EQ(describe(keys), describe({ch('x'), ch(27)}));
+  EXPECT_FALSE(decoder.pending());
+  decoder.feed("y", keys);
+  EXPECT_EQ(describe(keys), describe({ch('x'), ch(27), ch('y')}));
+}
+
+}  // namespace
+}  // namespace display::terminal
