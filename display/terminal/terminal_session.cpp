@@ -233,6 +233,10 @@ TerminalSize TerminalSession::size() const {
 bool TerminalSession::take_resized() { return g_resized.exchange(false); }
 bool TerminalSession::take_continued() { return g_continued.exchange(false); }
 
-void TerminalSession::suspend() { ::raise(SIGTSTP); }
+void TerminalSession::suspend() {
+  // To the whole process group, as the terminal sends it, so that a shell script that
+  // started the program stops with it and the shell takes the terminal back.
+  ::kill(0, SIGTSTP);
+}
 
 }  // namespace display::terminal

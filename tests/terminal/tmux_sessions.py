@@ -1,0 +1,362 @@
+#!/usr/bin/env python3
+"""End-to-end sessions of a program on the terminal display, driven in tmux.
+
+Each case types a key script into the program running in a tmux pane and checks what a
+user would see: every text screen must equal, character for character and with its
+cursor, the snapshot that the headless display makes of the same key script; pictures
+must be drawn to the end (the saved picture equals the headless one); and on every way
+out (the dialogue's end, Ctrl-C, signals) the pane's terminal settings (stty -g) must be
+as they were before the program started.
+
+Usage: tmux_sessions.py PROGRAM_BINARY CASE
+Exit status 0 when the case passes, 1 when it fails, 77 when tmux is missing.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+TIMEOUT = 30.0
+
+
+class Failure(Exception):
+    pass
+
+
+def parse_script(text):
+    """The key script as a list of ("keys", literal), ("tmux", key name) and ("snap", name)."""
+    items = []
+    at = 0
+    named = {"Enter": "Enter", "Esc": "Escape", "Ctrl-C": "C-c", "Up": "Up", "Down": "Down",
+             "Left": "Left", "Right": "Right", "F1": "F1", "Tab": "Tab"}
+    while at < len(text):
+        c = text[at]
+        if c == "{":
+            end = text.index("}", at)
+            word = text[at + 1:end]
+            if word.startswith("snap "):
+                items.append(("snap", word[5:]))
+            elif word == "lbrace":
+                items.append(("keys", "{"))
+            else:
+                items.append(("tmux", named[word]))
+            at = end + 1
+        elif c == "\n":
+            items.append(("tmux", "Enter"))
+            at += 1
+        else:
+            items.append(("keys", c))
+            at += 1
+    return items
+
+
+class Pane:
+    def __init__(self, work, columns=80, rows=25):
+        self.socket = "biomorph-test-%d-%d" % (os.getpid(), int(time.time() * 1000) % 100000)
+        self.work = work
+        self.tmux("-f", "/dev/null", "new-session", "-d", "-s", "t", "-x", str(columns), "-y", str(rows),
+                  "env -i PATH=/usr/bin:/bin HOME=%s TERM=screen PS1='$ ' bash --norc --noprofile -i" % work)
+        self.tmux("set-option", "-t", "t", "status", "off")
+        self.tmux("set-option", "-g", "escape-time", "20")
+        self.wait_for(lambda: "$" in self.text(), "the shell's prompt")
+
+    def tmux(self, *args):
+        result = subprocess.run(["tmux", "-L", self.socket] + list(args), capture_output=True, text=True)
+        if result.returncode != 0:
+            raise Failure("tmux %s: %s" % (" ".join(args), result.stderr.strip()))
+        return result.stdout
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], capture_output=True)
+
+    def send_literal(self, text):
+        self.tmux("send-keys", "-t", "t", "-l", "--", text)
+
+    def send_key(self, name):
+        self.tmux("send-keys", "-t", "t", name)
+
+    def run(self, line):
+        self.send_literal(line)
+        self.send_key("Enter")
+
+    def lines(self):
+        return self.tmux("capture-pane", "-p", "-t", "t").split("\n")
+
+    def text(self):
+        return "\n".join(self.lines())
+
+    def cursor(self):
+        x, y = self.tmux("display-message", "-p", "-t", "t", "#{cursor_x} #{cursor_y}").split()
+        return int(x) + 1, int(y) + 1
+
+    def resize(self, columns, rows):
+        self.tmux("resize-window", "-t", "t", "-x", str(columns), "-y", str(rows))
+
+    def wait_for(self, condition, what, timeout=TIMEOUT):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if condition():
+                return
+            time.sleep(0.05)
+        raise Failure("timed out waiting for %s; the pane shows:\n%s" % (what, self.text()))
+
+
+def read_snapshot(path):
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    cursor_line = [l for l in lines if l.startswith("cursor ")][0]
+    _, column, row = cursor_line.split()
+    grid = lines[:lines.index(cursor_line)]
+    return [l.rstrip() for l in grid], (int(column), int(row))
+
+
+def screen_matches(pane, grid, cursor):
+    shown = [l.rstrip() for l in pane.lines()][:len(grid)]
+    shown += [""] * (len(grid) - len(shown))
+    return shown == grid and pane.cursor() == cursor
+
+
+def first_difference(pane, grid, cursor):
+    shown = [l.rstrip() for l in pane.lines()]
+    for row, want in enumerate(grid):
+        got = shown[row] if row < len(shown) else ""
+        if got != want:
+            return "row %d: expected %r, shown %r" % (row + 1, want, got)
+    return "cursor: expected %s, shown %s" % (cursor, pane.cursor())
+
+
+def label_runs(grid):
+    """The printed runs of words on the graphics screen (up to two blanks inside a run)."""
+    runs = []
+    for row, line in enumerate(grid):
+        for m in re.finditer(r"\S+(?: {1,2}\S+)*", line):
+            runs.append((row, m.start(), m.group(0)))
+    return runs
+
+
+class Session:
+    """One program in one pane, with the headless snapshots of the same key script."""
+
+    def __init__(self, binary, script):
+        self.binary = os.path.abspath(binary)
+        self.program = os.path.basename(binary)
+        self.work = tempfile.mkdtemp(prefix="terminal-e2e-")
+        self.expected = os.path.join(self.work, "expected")
+        self.saved = os.path.join(self.work, "saved")
+        os.mkdir(self.saved)
+        self.script = script
+        keys = os.path.join(self.work, "keys.txt")
+        with open(keys, "w") as f:
+            f.write(script)
+        subprocess.run([self.binary, "--headless", "--keys", keys, "--save", self.expected], check=True,
+                       capture_output=True)
+        self.pane = Pane(self.work)
+
+    def close(self):
+        self.pane.close()
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def start(self, extra=""):
+        # The shell records the settings before and after, and how the program ended.
+        # A script, since an interactive shell drops the rest of a command line after a
+        # program that died by SIGINT.
+        with open(os.path.join(self.work, "run.sh"), "w") as f:
+            f.write("ulimit -c 0\nstty -g > before\n%s %s --terminal --save saved\necho $? > status\n"
+                    "stty -g > after\n" % (extra, self.binary))
+        self.pane.run("cd %s; bash run.sh" % self.work)
+
+    def status(self):
+        path = os.path.join(self.work, "status")
+        self.pane.wait_for(lambda: os.path.exists(path) and os.path.exists(os.path.join(self.work, "after")),
+                           "the program to end")
+        time.sleep(0.1)
+        with open(path) as f:
+            return int(f.read())
+
+    def check_settings_restored(self):
+        with open(os.path.join(self.work, "before")) as f:
+            before = f.read()
+        with open(os.path.join(self.work, "after")) as f:
+            after = f.read()
+        if before != after:
+            raise Failure("terminal settings changed:\n before %s after  %s" % (before, after))
+
+    def pictures_saved(self):
+        return sorted(n for n in os.listdir(self.saved) if n.endswith(".png"))
+
+    def check_snapshot(self, name, timeout=TIMEOUT):
+        grid, cursor = read_snapshot(os.path.join(self.expected, name + ".txt"))
+        if len(grid[0]) <= 40 and len(grid) == 25 and any(len(l) > 0 for l in grid) and name.startswith("pic"):
+            return self.check_picture(name, grid)
+        try:
+            self.pane.wait_for(lambda: screen_matches(self.pane, grid, cursor), "snapshot " + name, timeout)
+        except Failure:
+            raise Failure("snapshot %s differs, %s; the pane shows:\n%s" %
+                          (name, first_difference(self.pane, grid, cursor), self.pane.text()))
+
+    def check_picture(self, name, grid):
+        """A graphics snapshot: the picture stands (it was saved) and the labels show as text."""
+        count = len(self.pictures_saved())
+        number = int(re.sub(r"\D", "", name) or "1")
+        self.pane.wait_for(lambda: len(self.pictures_saved()) >= number, "picture %d to stand" % number)
+        del count
+        # Each text cell of 40 is two terminal cells of 80 in an 80 x 25 pane.
+        def labels_shown():
+            shown = self.pane.lines()
+            for row, column, text in label_runs(grid):
+                if row >= len(shown) or shown[row][2 * column:2 * column + len(text)] != text:
+                    return False
+            return True
+        self.pane.wait_for(labels_shown, "the labels of " + name)
+
+    def type_script(self, script=None):
+        for kind, value in parse_script(self.script if script is None else script):
+            if kind == "snap":
+                self.check_snapshot(value)
+            elif kind == "keys":
+                self.pane.send_literal(value)
+            else:
+                self.pane.send_key(value)
+
+    def check_pictures_equal_headless(self):
+        for name in self.pictures_saved():
+            with open(os.path.join(self.saved, name), "rb") as a, open(os.path.join(self.expected, name), "rb") as b:
+                if a.read() != b.read():
+                    raise Failure("picture %s differs from the headless one" % name)
+
+
+def whole_session(binary, choice):
+    script = ("{snap banner}-2\n-2\n4\n{snap confirm}y{snap menu}%s\n{snap pic1}x{snap again}y\n"
+              "{snap banner2}-1.5\n-1.5\n3\ny%s\n{snap pic2}x{snap again2}n\n" % (choice, choice))
+    s = Session(binary, script)
+    try:
+        s.start()
+        s.type_script()
+        if s.status() != 0:
+            raise Failure("exit status %d, expected 0" % s.status())
+        s.check_settings_restored()
+        if len(s.pictures_saved()) != 2:
+            raise Failure("pictures saved: %s" % s.pictures_saved())
+        s.check_pictures_equal_headless()
+        # The alternate screen was left: the shell's own lines are back.
+        if "bash run.sh" not in s.pane.text():
+            raise Failure("the shell's screen did not come back:\n" + s.pane.text())
+    finally:
+        s.close()
+
+
+def ended_by(binary, how):
+    """The program ended by Ctrl-C or a signal, in the dialogue or in graphics mode.
+
+    A picture takes only milliseconds to draw, so "in graphics mode" is while it is drawn
+    or while it stands waiting for its key, whichever the break meets."""
+    in_graphics = how.endswith("-graphics")
+    how = how.replace("-graphics", "")
+    script = "{snap banner}-2\n-2\n4\ny1\n" if in_graphics else "{snap banner}-1.2"
+    s = Session(binary, script)
+    expected_status = {"ctrl-c": 130, "INT": 130, "TERM": 143, "HUP": 129, "QUIT": 131}[how]
+    try:
+        s.start("sh -c 'echo $$ > pid; exec \"$0\" \"$@\"'")
+        s.type_script()
+        if in_graphics:
+            s.pane.wait_for(lambda: "REAL PART" in s.pane.text(), "the graphics screen")
+        else:
+            s.pane.wait_for(lambda: "-1.2" in s.pane.text(), "the echo of the typed keys")
+        if how == "ctrl-c":
+            s.pane.send_key("C-c")
+        else:
+            with open(os.path.join(s.work, "pid")) as f:
+                os.kill(int(f.read()), getattr(signal, "SIG" + how))
+        status = s.status()
+        if status != expected_status:
+            raise Failure("exit status %d, expected %d" % (status, expected_status))
+        s.check_settings_restored()
+        if "bash run.sh" not in s.pane.text():
+            raise Failure("the shell's screen did not come back:\n" + s.pane.text())
+    finally:
+        s.close()
+
+
+def too_small(binary):
+    """A pane smaller than 80 x 25 shows a notice; keys typed meanwhile are kept."""
+    s = Session(binary, "{snap banner}-2\n{snap entered}")
+    try:
+        s.start()
+        s.check_snapshot("banner")
+        s.pane.resize(70, 20)
+        s.pane.wait_for(lambda: "at least 80 x 25" in s.pane.text(), "the notice")
+        s.pane.send_literal("-2")
+        s.pane.send_key("Enter")
+        time.sleep(0.3)
+        if "at least 80 x 25" not in s.pane.text():
+            raise Failure("the notice went away while the pane was too small:\n" + s.pane.text())
+        s.pane.resize(80, 25)
+        s.check_snapshot("entered")
+        s.pane.send_key("C-c")
+        if s.status() != 130:
+            raise Failure("exit status %d after Ctrl-C" % s.status())
+        s.check_settings_restored()
+    finally:
+        s.close()
+
+
+def suspend(binary):
+    """Ctrl-Z gives the shell its terminal back; fg redraws and the dialogue goes on."""
+    s = Session(binary, "{snap banner}-2\n{snap entered}")
+    try:
+        s.start()
+        s.check_snapshot("banner")
+        s.pane.send_key("C-z")
+        s.pane.wait_for(lambda: "Stopped" in s.pane.text(), "the shell to report the stop")
+        s.pane.run("stty -g > stopped; fg")
+        s.check_snapshot("banner")
+        with open(os.path.join(s.work, "before")) as a, open(os.path.join(s.work, "stopped")) as b:
+            if a.read() != b.read():
+                raise Failure("the terminal settings were not restored for the stop")
+        s.pane.send_literal("-2")
+        s.pane.send_key("Enter")
+        s.check_snapshot("entered")
+        s.pane.send_key("C-c")
+        if s.status() != 130:
+            raise Failure("exit status %d after Ctrl-C" % s.status())
+        s.check_settings_restored()
+    finally:
+        s.close()
+
+
+def main():
+    if len(sys.argv) != 3:
+        print(__doc__)
+        return 2
+    if shutil.which("tmux") is None:
+        print("tmux is not installed")
+        return SKIP
+    binary, case = sys.argv[1], sys.argv[2]
+    cases = {
+        "whole-session": lambda: whole_session(binary, "1" if "biomorph" in binary else "2"),
+        "whole-session-last-choice": lambda: whole_session(binary, "5" if "biomorph" in binary else "3"),
+        "too-small": lambda: too_small(binary),
+        "suspend": lambda: suspend(binary),
+    }
+    for how in ("ctrl-c", "ctrl-c-graphics", "TERM", "TERM-graphics", "HUP", "QUIT", "INT"):
+        cases["end-by-" + how] = (lambda h: lambda: ended_by(binary, h))(how)
+    if case not in cases:
+        print("unknown case %s; cases: %s" % (case, " ".join(sorted(cases))))
+        return 2
+    try:
+        cases[case]()
+    except Failure as failure:
+        print("FAIL %s %s: %s" % (os.path.basename(binary), case, failure))
+        return 1
+    print("PASS %s %s" % (os.path.basename(binary), case))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
