@@ -1,6 +1,6 @@
 #include "display/terminal/pixel_images.h"
 
-#include <chafa.h>
+#include <glib.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -42,50 +42,24 @@ std::string base64(const std::uint8_t* data, std::size_t length) {
   return out;
 }
 
-// libchafa's sixel canvas for one scale, kept between frames.
-class SixelCanvas {
- public:
-  explicit SixelCanvas(int scale) : m_scale(scale) {
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
-    // Cells of 8s x 6s pixels, 40 x 34 of them: exactly the padded picture, so libchafa
-    // never resamples it.
-    chafa_canvas_config_set_cell_geometry(config, 8 * scale, 6 * scale);
-    chafa_canvas_config_set_geometry(config, pc::kGraphicsWidth / 8, kSixelHeight / 6);
-    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS);
-    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
-    m_canvas = chafa_canvas_new(config);
-    chafa_canvas_config_unref(config);
-    // libchafa's own detection reads only the environment, and a plain TERM=xterm gets
-    // no sixel sequences; the protocol was chosen already, so the full fallback is used.
-    ChafaTermDb* db = chafa_term_db_get_default();
-    m_term_info = chafa_term_db_get_fallback_info(db);
+// Appends one row of sixels of one colour, run-length coded, without the blank tail.
+void append_sixel_run(std::string& out, const std::vector<std::uint8_t>& sixels) {
+  std::size_t length = sixels.size();
+  while (length > 0 && sixels[length - 1] == 0) --length;
+  for (std::size_t x = 0; x < length;) {
+    std::size_t run = 1;
+    while (x + run < length && sixels[x + run] == sixels[x]) ++run;
+    const char c = static_cast<char>('?' + sixels[x]);
+    if (run > 3) {
+      out += '!';
+      out += std::to_string(run);
+      out += c;
+    } else {
+      out.append(run, c);
+    }
+    x += run;
   }
-  ~SixelCanvas() {
-    chafa_term_info_unref(m_term_info);
-    chafa_canvas_unref(m_canvas);
-  }
-  SixelCanvas(const SixelCanvas&) = delete;
-  SixelCanvas& operator=(const SixelCanvas&) = delete;
-
-  int scale() const { return m_scale; }
-  std::string draw(const pc::GraphicsScreen& screen) {
-    const std::vector<std::uint8_t> rgba = enlarged(screen, m_scale, kSixelHeight, 4);
-    const int width = pc::kGraphicsWidth * m_scale;
-    chafa_canvas_draw_all_pixels(m_canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), width,
-                                 kSixelHeight * m_scale, width * 4);
-    GString* printed = chafa_canvas_print(m_canvas, m_term_info);
-    std::string out(printed->str, printed->len);
-    g_string_free(printed, TRUE);
-    return out;
-  }
-
- private:
-  int m_scale;
-  ChafaCanvas* m_canvas = nullptr;
-  ChafaTermInfo* m_term_info = nullptr;
-};
+}
 
 }  // namespace
 
@@ -123,9 +97,44 @@ std::string kitty_image(const pc::GraphicsScreen& screen, int scale) {
 }
 
 std::string sixel_image(const pc::GraphicsScreen& screen, int scale) {
-  static thread_local std::unique_ptr<SixelCanvas> canvas;
-  if (!canvas || canvas->scale() != scale) canvas = std::make_unique<SixelCanvas>(scale);
-  return canvas->draw(screen);
+  // Our own encoder: libchafa 1.12's sixels define up to 256 colour registers (a VT340
+  // has 16) and gave white as 99 %, which xterm shows as FDFDFD. Four registers, each
+  // the nearest the protocol's whole percentages come to the colour, keep it exact
+  // wherever the protocol can be (black and white; 55 hex is 33 %, which shows as 54 hex).
+  const int width = pc::kGraphicsWidth * scale;
+  const int height = pc::kGraphicsHeight * scale;
+  std::string out = "\x1bP0;1;0q\"1;1;" + std::to_string(width) + ";" + std::to_string(height);
+  for (std::size_t colour = 0; colour < pc::kPaletteRgb.size(); ++colour) {
+    out += '#' + std::to_string(colour) + ";2";
+    for (int shift = 16; shift >= 0; shift -= 8) {
+      const int channel = static_cast<int>((pc::kPaletteRgb[colour] >> shift) & 0xFF);
+      out += ';' + std::to_string((channel * 100 + 127) / 255);
+    }
+  }
+  std::vector<std::uint8_t> sixels(static_cast<std::size_t>(width));
+  for (int band = 0; band * 6 < height; ++band) {
+    bool first_colour = true;
+    for (int colour = 0; colour < static_cast<int>(pc::kPaletteRgb.size()); ++colour) {
+      bool any = false;
+      for (int x = 0; x < width; ++x) {
+        std::uint8_t bits = 0;
+        for (int i = 0; i < 6; ++i) {
+          const int y = band * 6 + i;
+          if (y < height && screen.pixel(x / scale, y / scale) == colour) bits = static_cast<std::uint8_t>(bits | (1 << i));
+        }
+        sixels[static_cast<std::size_t>(x)] = bits;
+        any = any || bits != 0;
+      }
+      if (!any) continue;
+      if (!first_colour) out += '$';  // back to the band's start for the next colour
+      first_colour = false;
+      out += '#' + std::to_string(colour);
+      append_sixel_run(out, sixels);
+    }
+    if ((band + 1) * 6 < height) out += '-';
+  }
+  out += "\x1b\\";
+  return out;
 }
 
 std::string iterm_image(const pc::GraphicsScreen& screen, int scale) {

@@ -1,7 +1,7 @@
 // The graphics screen as one image in a terminal's pixel protocol, enlarged by a whole
-// number so that every pixel stays exact: kitty graphics (our own zlib-compressed
-// encoding, about 6 KB a frame where raw RGBA would be over 300 KB), sixel (through
-// libchafa) and iTerm2 inline images (a PNG). Each is shown at the cursor.
+// number so that every pixel stays exact: kitty graphics (zlib-compressed, about 6 KB a
+// frame where libchafa's raw RGBA would be over 300 KB), sixel (four colour registers)
+// and iTerm2 inline images (a PNG). Each is shown at the cursor.
 #pragma once
 
 #include <string>
@@ -11,7 +11,7 @@
 
 namespace display::terminal {
 
-// Sixel images are sent in bands of six rows, so the screen's 200 rows are padded to 204.
+// Sixel images are drawn in bands of six rows: the screen's 200 rows take the room of 204.
 inline constexpr int kSixelHeight = 204;
 
 // The largest whole scale at which the picture fits the text area (width_px x height_px),

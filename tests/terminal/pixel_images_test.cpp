@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 
@@ -86,7 +88,7 @@ struct SixelPicture {
   int width = 0;
   int height = 0;
   std::vector<int> registers;          // per pixel, -1 where nothing was drawn
-  std::map<int, std::uint32_t> colours;  // register -> 0xRRGGBB from its percentages
+  std::map<int, std::array<int, 3>> percentages;  // register -> red, green, blue in percent
 };
 
 SixelPicture decode_sixel(const std::string& bytes) {
@@ -129,10 +131,7 @@ SixelPicture decode_sixel(const std::string& bytes) {
           ++at;
           p.push_back(number());
         }
-        if (p.size() == 4 && p[0] == 2) {
-          auto channel = [](int percent) { return static_cast<std::uint32_t>((percent * 255 + 50) / 100); };
-          picture.colours[colour] = (channel(p[1]) << 16) | (channel(p[2]) << 8) | channel(p[3]);
-        }
+        if (p.size() == 4 && p[0] == 2) picture.percentages[colour] = {p[1], p[2], p[3]};
       }
     } else if (c == '!') {
       ++at;
@@ -155,28 +154,30 @@ SixelPicture decode_sixel(const std::string& bytes) {
   return picture;
 }
 
-TEST(SixelImage, IsTheScreenEnlargedExactlyPaddedTo204Rows) {
+TEST(SixelImage, IsTheScreenEnlargedExactlyInFourRegisters) {
   pc::GraphicsScreen screen;
   draw_test_picture(screen);
   for (int scale : {1, 2}) {
     SCOPED_TRACE(scale);
     const SixelPicture picture = decode_sixel(sixel_image(screen, scale));
     ASSERT_EQ(picture.width, 320 * scale);
-    ASSERT_EQ(picture.height, kSixelHeight * scale);
-    // Every pixel's register holds its colour, to the percent the protocol gives colours in.
-    std::map<int, int> register_colour;  // register -> palette index seen
+    ASSERT_EQ(picture.height, 200 * scale);
+    // Four registers, fit for a VT340's 16, each its colour to the nearest whole percent.
+    ASSERT_EQ(picture.percentages.size(), 4u);
+    for (const auto& [reg, percent] : picture.percentages) {
+      ASSERT_LT(reg, 4);
+      const std::uint32_t rgb = pc::kPaletteRgb[static_cast<std::size_t>(reg)];
+      EXPECT_EQ(percent[0], static_cast<int>(std::lround(((rgb >> 16) & 0xFF) * 100 / 255.0))) << reg;
+      EXPECT_EQ(percent[1], static_cast<int>(std::lround(((rgb >> 8) & 0xFF) * 100 / 255.0))) << reg;
+      EXPECT_EQ(percent[2], static_cast<int>(std::lround((rgb & 0xFF) * 100 / 255.0))) << reg;
+    }
+    // Every pixel is drawn in the register of its colour.
     for (int y = 0; y < 200 * scale; ++y) {
       for (int x = 0; x < 320 * scale; ++x) {
         const int reg = picture.registers[static_cast<std::size_t>(y * picture.width + x)];
         const int expected = screen.pixel(x / scale, y / scale);
         ASSERT_NE(reg, -1) << x << ", " << y;
-        auto [it, fresh] = register_colour.emplace(reg, expected);
-        ASSERT_EQ(it->second, expected) << "register " << reg << " at " << x << ", " << y;
-        const std::uint32_t shown = picture.colours.at(reg);
-        const std::uint32_t want = pc::kPaletteRgb[static_cast<std::size_t>(expected)];
-        for (int shift = 0; shift <= 16; shift += 8) {
-          ASSERT_LE(std::abs(static_cast<int>((shown >> shift) & 0xFF) - static_cast<int>((want >> shift) & 0xFF)), 2);
-        }
+        ASSERT_EQ(reg, expected) << x << ", " << y;
       }
     }
   }
