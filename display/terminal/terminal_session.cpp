@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 
 namespace display::terminal {
 namespace {
@@ -39,6 +40,9 @@ HandlerState g_state;
 volatile std::sig_atomic_t g_active = 0;  // the terminal is ours and must be restored
 std::atomic<bool> g_resized{false};
 std::atomic<bool> g_continued{false};
+std::atomic<bool> g_stop_group{false};
+std::atomic<int> g_continue_count{0};  // SIGCONT handled so often
+static_assert(std::atomic<int>::is_always_lock_free);  // Ctrl-Z: the whole process group stops, as the terminal would stop it
 struct sigaction g_previous[NSIG];
 static_assert(std::atomic<bool>::is_always_lock_free);
 
@@ -83,14 +87,26 @@ void set_handler(int signal_number, void (*handler)(int)) {
   ::sigaction(signal_number, &action, nullptr);
 }
 
-// Lets `signal_number` act as it would without us: default action, unblocked, raised.
-void die_by(int signal_number) {
+// Lets `signal_number` act as it would without us: default action, unblocked, raised
+// (for the whole process group when `group`).
+void die_by(int signal_number, bool group = false) {
   set_handler(signal_number, SIG_DFL);
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, signal_number);
   ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
-  ::raise(signal_number);
+  if (!group) {
+    ::raise(signal_number);
+    return;
+  }
+  // The group's signal may stop this process a moment later, through another thread;
+  // the handler must not be put back before that stop has come and gone.
+  const int continued_before = g_continue_count.load();
+  ::kill(0, signal_number);
+  while (g_continue_count.load() == continued_before) {
+    timespec pause{0, 1000000};
+    ::nanosleep(&pause, nullptr);
+  }
 }
 
 void on_ending_signal(int signal_number) {
@@ -104,13 +120,16 @@ void on_ending_signal(int signal_number) {
 void on_stop(int signal_number) {
   const int saved_errno = errno;
   if (g_active) give_back_terminal();
-  die_by(signal_number);  // stops here until SIGCONT
+  // The group (a shell script that started us) stops only now, after the terminal is
+  // given back, so that the shell's "Stopped" lands on its own screen.
+  die_by(signal_number, g_stop_group.exchange(false));  // stops here until SIGCONT
   set_handler(signal_number, on_stop);
   errno = saved_errno;
 }
 
 void on_continue(int) {
   const int saved_errno = errno;
+  g_continue_count.fetch_add(1);
   if (g_active) {
     take_terminal();
     g_continued.store(true);
@@ -234,9 +253,10 @@ bool TerminalSession::take_resized() { return g_resized.exchange(false); }
 bool TerminalSession::take_continued() { return g_continued.exchange(false); }
 
 void TerminalSession::suspend() {
-  // To the whole process group, as the terminal sends it, so that a shell script that
-  // started the program stops with it and the shell takes the terminal back.
-  ::kill(0, SIGTSTP);
+  // The whole process group stops, as when the terminal sends SIGTSTP, so that a shell
+  // script that started the program stops with it and the shell takes the terminal back.
+  g_stop_group.store(true);
+  ::raise(SIGTSTP);
 }
 
 }  // namespace display::terminal
