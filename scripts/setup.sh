@@ -14,6 +14,7 @@ packages=(
   libsdl2-dev                # the window display
   # end-to-end tests of the displays
   tmux xvfb xterm xdotool x11-apps imagemagick
+  python3                    # the end-to-end test scripts
 )
 
 missing=()

@@ -194,7 +194,13 @@ void TerminalDisplay::mode_changed(pc::Machine& machine) {
 
 void TerminalDisplay::show(const pc::Machine& machine) {
   if (m_shut_down) return;
+  draw(machine);
+  // The next refresh is counted from the end of this one, so that a frame slow to make
+  // (a large pixel image) still leaves the picture most of the time.
   m_last_frame = std::chrono::steady_clock::now();
+}
+
+void TerminalDisplay::draw(const pc::Machine& machine) {
   const bool kitty = m_capabilities.protocol == GraphicsProtocol::kitty;
   std::string out;
   if (m_redraw || too_small()) {

@@ -64,6 +64,7 @@ class TerminalDisplay : public Display {
     bool continued = false;
   };
 
+  void draw(const pc::Machine& machine);
   void reader_loop();
   void post(std::vector<KeyEvent>& keys, bool ended);
   // Takes everything the reader thread posted: keys into the machine, a resize or a

@@ -260,7 +260,7 @@ def ended_by(binary, how):
     how = how.replace("-graphics", "")
     script = "{snap banner}-2\n-2\n4\ny1\n" if in_graphics else "{snap banner}-1.2"
     s = Session(binary, script)
-    expected_status = {"ctrl-c": 130, "INT": 130, "TERM": 143, "HUP": 129, "QUIT": 131}[how]
+    expected_status = {"ctrl-c": 130, "INT": 130, "TERM": 143, "HUP": 129, "QUIT": 131, "SEGV": 139}[how]
     try:
         s.start("sh -c 'echo $$ > pid; exec \"$0\" \"$@\"'")
         s.type_script()
@@ -344,7 +344,7 @@ def main():
         "too-small": lambda: too_small(binary),
         "suspend": lambda: suspend(binary),
     }
-    for how in ("ctrl-c", "ctrl-c-graphics", "TERM", "TERM-graphics", "HUP", "QUIT", "INT"):
+    for how in ("ctrl-c", "ctrl-c-graphics", "TERM", "TERM-graphics", "HUP", "QUIT", "INT", "SEGV-graphics"):
         cases["end-by-" + how] = (lambda h: lambda: ended_by(binary, h))(how)
     if case not in cases:
         print("unknown case %s; cases: %s" % (case, " ".join(sorted(cases))))

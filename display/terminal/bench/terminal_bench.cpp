@@ -1,0 +1,151 @@
+// The cost of showing a picture on the terminal display against the headless display:
+// one whole biomorph picture drawn with each, the terminal on a pseudo-terminal whose
+// output a thread reads away as a terminal emulator would.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "display/headless/headless_display.h"
+#include "display/terminal/terminal_display.h"
+#include "pc/console.h"
+#include "pc/machine.h"
+#include "plotter.h"
+
+namespace {
+
+using namespace display::terminal;
+
+// Draws one picture of formula 1 over -2-2i, side 4, on `machine`.
+void draw_picture(pc::Machine& machine) {
+  pc::bind(&machine);
+  std::int16_t driver = 1;
+  std::int16_t mode = 1;
+  machine.initgraph(&driver, &mode, "");
+  int choice = 1;
+  complex origin{-2.0, -2.0};
+  float side = 4.0F;
+  generator(&choice, &origin, &side);
+  machine.restorecrtmode();
+  pc::bind(nullptr);
+}
+
+void BM_PictureHeadless(benchmark::State& state) {
+  for (auto _ : state) {
+    display::HeadlessDisplay headless({}, {});
+    pc::Machine machine(headless);
+    draw_picture(machine);
+  }
+}
+BENCHMARK(BM_PictureHeadless)->Unit(benchmark::kMillisecond);
+
+// A pseudo-terminal of the given size whose output is read and thrown away.
+class PseudoTerminal {
+ public:
+  PseudoTerminal(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    if (::openpty(&m_master, &m_slave, nullptr, nullptr, &size) != 0) std::abort();
+    m_drain = std::thread([this] {
+      char buffer[65536];
+      while (::read(m_master, buffer, sizeof buffer) > 0) m_bytes += sizeof buffer;
+    });
+  }
+  ~PseudoTerminal() {
+    ::close(m_slave);
+    m_drain.join();
+    ::close(m_master);
+  }
+  int slave() const { return m_slave; }
+
+ private:
+  int m_master = -1;
+  int m_slave = -1;
+  std::atomic<long> m_bytes{0};
+  std::thread m_drain;
+};
+
+// The terminal display, with the key that ends the picture given at once when the
+// picture stands (after the display has shown it), as a quick typist would.
+class TypistDisplay : public display::Display {
+ public:
+  explicit TypistDisplay(TerminalDisplay& terminal) : m_terminal(terminal) {}
+  bool can_show_graphics() const override { return true; }
+  void poll_keys(pc::Machine& machine) override { m_terminal.poll_keys(machine); }
+  void pixel_plotted(pc::Machine& machine) override { m_terminal.pixel_plotted(machine); }
+  void wait_for_key(pc::Machine& machine) override {
+    m_terminal.show(machine);
+    machine.keyboard().push('x');
+  }
+  void mode_changed(pc::Machine& machine) override { m_terminal.mode_changed(machine); }
+
+ private:
+  TerminalDisplay& m_terminal;
+};
+
+void picture_on_terminal(benchmark::State& state, int columns, int rows, GraphicsProtocol protocol) {
+  PseudoTerminal pty(columns, rows);
+  std::string error;
+  auto session = TerminalSession::open(pty.slave(), pty.slave(), error);
+  if (!session) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  TerminalCapabilities capabilities;
+  capabilities.protocol = protocol;
+  capabilities.depth = ColourDepth::true_colour;
+  capabilities.cell_width_px = 10;
+  capabilities.cell_height_px = 20;
+  TerminalDisplay terminal(std::move(session), capabilities, "");
+  TypistDisplay typist(terminal);
+  for (auto _ : state) {
+    pc::Machine machine(typist);
+    draw_picture(machine);
+  }
+  pc::Machine machine(typist);
+  terminal.shut_down(machine);
+}
+
+void BM_PictureTerminalCells80x25(benchmark::State& state) {
+  picture_on_terminal(state, 80, 25, GraphicsProtocol::cells);
+}
+void BM_PictureTerminalHalfBlocks320x100(benchmark::State& state) {
+  picture_on_terminal(state, 320, 100, GraphicsProtocol::cells);
+}
+void BM_PictureTerminalSixel(benchmark::State& state) {
+  picture_on_terminal(state, 128, 48, GraphicsProtocol::sixel);
+}
+void BM_PictureTerminalKitty(benchmark::State& state) {
+  picture_on_terminal(state, 128, 48, GraphicsProtocol::kitty);
+}
+BENCHMARK(BM_PictureTerminalCells80x25)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PictureTerminalHalfBlocks320x100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PictureTerminalSixel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PictureTerminalKitty)->Unit(benchmark::kMillisecond);
+
+// One key test with no key waiting: the cost the program pays 250,000 times a picture.
+void BM_KeyTestWithoutKey(benchmark::State& state) {
+  PseudoTerminal pty(80, 25);
+  std::string error;
+  auto session = TerminalSession::open(pty.slave(), pty.slave(), error);
+  if (!session) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  TerminalDisplay terminal(std::move(session), TerminalCapabilities{}, "");
+  pc::Machine machine(terminal);
+  for (auto _ : state) benchmark::DoNotOptimize(machine.kbhit());
+  terminal.shut_down(machine);
+}
+BENCHMARK(BM_KeyTestWithoutKey);
+
+}  // namespace
+
+BENCHMARK_MAIN();
