@@ -143,7 +143,7 @@ def label_runs(grid):
 class Session:
     """One program in one pane, with the headless snapshots of the same key script."""
 
-    def __init__(self, binary, script):
+    def __init__(self, binary, script, columns=80, rows=25):
         self.binary = os.path.abspath(binary)
         self.program = os.path.basename(binary)
         self.work = tempfile.mkdtemp(prefix="terminal-e2e-")
@@ -156,7 +156,7 @@ class Session:
             f.write(script)
         subprocess.run([self.binary, "--headless", "--keys", keys, "--save", self.expected], check=True,
                        capture_output=True)
-        self.pane = Pane(self.work)
+        self.pane = Pane(self.work, columns, rows)
 
     def close(self):
         self.pane.close()
@@ -330,6 +330,99 @@ def suspend(binary):
         s.close()
 
 
+# The 16 standard colours by SGR index, as the PC shows them (the display's colours are among them).
+STANDARD_COLOURS = [0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
+                    0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF]
+
+
+def cells_with_colours(text):
+    """Decodes capture-pane -e output into rows of (character, foreground, background)."""
+    rows = []
+    fg, bg = 0xAAAAAA, 0x000000  # tmux carries the colours over from one line to the next
+    for line in text.split("\n"):
+        row = []
+        at = 0
+        while at < len(line):
+            if line[at] == "\x1b":
+                end = line.index("m", at)
+                codes = [int(c) if c else 0 for c in line[at + 2:end].split(";")]
+                i = 0
+                while i < len(codes):
+                    c = codes[i]
+                    if c == 0:
+                        fg, bg = 0xAAAAAA, 0x000000
+                    elif 30 <= c <= 37 or 90 <= c <= 97:
+                        fg = STANDARD_COLOURS[c - 30 if c < 90 else c - 82]
+                    elif 40 <= c <= 47 or 100 <= c <= 107:
+                        bg = STANDARD_COLOURS[c - 40 if c < 100 else c - 92]
+                    elif c in (38, 48) and codes[i + 1] == 2:
+                        value = (codes[i + 2] << 16) | (codes[i + 3] << 8) | codes[i + 4]
+                        fg, bg = (value, bg) if c == 38 else (fg, value)
+                        i += 4
+                    elif c in (38, 48) and codes[i + 1] == 5:
+                        value = STANDARD_COLOURS[codes[i + 2]] if codes[i + 2] < 16 else None
+                        fg, bg = (value, bg) if c == 38 else (fg, value)
+                        i += 2
+                    i += 1
+                at = end + 1
+            else:
+                row.append((line[at], fg, bg))
+                at += 1
+        rows.append(row)
+    return rows
+
+
+def read_picture(path):
+    """The picture as rows of 0xRRGGBB, through ImageMagick."""
+    data = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True, check=True).stdout
+    magic, width, height, _, pixels = data.split(maxsplit=4)
+    width, height = int(width), int(height)
+    return [[(pixels[(y * width + x) * 3] << 16) | (pixels[(y * width + x) * 3 + 1] << 8) |
+             pixels[(y * width + x) * 3 + 2] for x in range(width)] for y in range(height)]
+
+
+def half_blocks(binary):
+    """In a pane of 320 x 100 cells the picture is shown exactly, two pixels a cell."""
+    if shutil.which("convert") is None:
+        raise Skip("ImageMagick's convert is not installed")
+    choice = "1" if "biomorph" in binary else "2"
+    s = Session(binary, "-2\n-2\n4\ny%s\n" % choice, 320, 100)
+    try:
+        s.start()
+        s.type_script()
+        s.pane.wait_for(lambda: s.pictures_saved(), "the picture to stand")
+        picture = read_picture(os.path.join(s.saved, s.pictures_saved()[0]))
+
+        def mismatch():
+            shown = cells_with_colours(s.pane.tmux("capture-pane", "-e", "-p", "-t", "t"))
+            for y in range(200):
+                row = shown[y // 2] if y // 2 < len(shown) else []
+                for x in range(320):
+                    c, fg, bg = row[x] if x < len(row) else (" ", 0, 0)
+                    colour = fg if c == "\u2580" and y % 2 == 0 else bg
+                    if c not in (" ", "\u2580") or colour != picture[y][x]:
+                        return "pixel %d,%d shows %r %06x, the picture has %06x" % (x, y, c, colour or 0,
+                                                                                   picture[y][x])
+            return None
+
+        try:
+            s.pane.wait_for(lambda: mismatch() is None, "the picture in half blocks")
+        except Failure:
+            raise Failure(mismatch())
+        s.pane.send_literal("x")
+        s.pane.send_literal("n")
+        s.pane.send_key("Enter")
+        if s.status() != 0:
+            raise Failure("exit status %d" % s.status())
+        s.check_settings_restored()
+    finally:
+        s.close()
+
+
+class Skip(Exception):
+    pass
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -343,6 +436,7 @@ def main():
         "whole-session-last-choice": lambda: whole_session(binary, "5" if "biomorph" in binary else "3"),
         "too-small": lambda: too_small(binary),
         "suspend": lambda: suspend(binary),
+        "half-blocks": lambda: half_blocks(binary),
     }
     for how in ("ctrl-c", "ctrl-c-graphics", "TERM", "TERM-graphics", "HUP", "QUIT", "INT", "SEGV-graphics"):
         cases["end-by-" + how] = (lambda h: lambda: ended_by(binary, h))(how)
@@ -354,6 +448,9 @@ def main():
     except Failure as failure:
         print("FAIL %s %s: %s" % (os.path.basename(binary), case, failure))
         return 1
+    except Skip as why:
+        print("SKIP %s %s: %s" % (os.path.basename(binary), case, why))
+        return SKIP
     print("PASS %s %s" % (os.path.basename(binary), case))
     return 0
 
