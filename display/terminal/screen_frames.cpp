@@ -201,9 +201,10 @@ CellLayout choose_cell_layout(int columns, int rows) {
   for (int block_rows = 1; block_rows <= most_rows; ++block_rows) {
     for (int block_columns = 1; block_columns <= most_columns; ++block_columns) {
       // A terminal cell is about twice as tall as wide, and the PC's pixels were a little
-      // taller than wide: a text cell of 2 to 3 cells across for each cell down keeps the shape.
+      // taller than wide (a text cell 5 wide for 6 tall): from 1.5 to 2.1 cells across for
+      // each cell down keeps the shape.
       const double shape = static_cast<double>(block_columns) / block_rows;
-      if (shape < 1.6 || shape > 3.0) continue;
+      if (shape < 1.5 || shape > 2.1) continue;
       if (block_columns * block_rows > best_area) {
         best_area = block_columns * block_rows;
         best.block_columns = block_columns;

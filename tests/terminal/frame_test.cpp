@@ -102,8 +102,8 @@ TEST(ChooseCellLayout, FitsTheTerminalAndKeepsTheShape) {
     int block_columns, block_rows;
   };
   const Case cases[] = {
-      {80, 25, false, 2, 1}, {80, 24, false, 2, 1}, {100, 40, false, 2, 1}, {200, 50, false, 5, 2},
-      {319, 100, false, 7, 4}, {320, 100, true, 8, 4}, {400, 120, true, 8, 4},
+      {80, 25, false, 2, 1}, {80, 24, false, 2, 1}, {100, 40, false, 2, 1}, {200, 50, false, 4, 2},
+      {319, 100, false, 7, 4}, {280, 75, false, 6, 3}, {320, 100, true, 8, 4}, {400, 120, true, 8, 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.columns) + " x " + std::to_string(c.rows));
