@@ -133,11 +133,15 @@ TerminalCapabilities choose_capabilities(const TerminalEnvironment& environment,
                                          std::string* warning) {
   TerminalCapabilities capabilities;
   const std::string& term = environment.term;
-  const bool kitty_by_name = term == "xterm-kitty" || environment.kitty_window;
-  const bool iterm_by_name = environment.term_program == "iTerm.app" || environment.lc_terminal == "iTerm2";
+  // XTVERSION names the terminal even over SSH, where its environment variables stay behind.
+  const std::string_view version = answers ? std::string_view(answers->version) : std::string_view();
+  const auto version_is = [&](std::string_view name) { return version.substr(0, name.size()) == name; };
+  const bool kitty_by_name = term == "xterm-kitty" || environment.kitty_window || version_is("kitty");
+  const bool iterm_by_name = environment.term_program == "iTerm.app" || environment.lc_terminal == "iTerm2" ||
+                             version_is("iTerm2") || environment.term_program == "WezTerm" ||
+                             version_is("WezTerm");
   const bool true_colour_by_name = environment.colorterm == "truecolor" || environment.colorterm == "24bit" ||
-                                   term.find("direct") != std::string::npos || kitty_by_name || iterm_by_name ||
-                                   environment.term_program == "WezTerm";
+                                   term.find("direct") != std::string::npos || kitty_by_name || iterm_by_name;
   capabilities.depth = true_colour_by_name ? ColourDepth::true_colour : ColourDepth::sixteen;
   capabilities.symbols = term == "linux" ? SymbolSet::console : SymbolSet::blocks;
   if (answers) {

@@ -63,6 +63,10 @@ TEST(ChooseCapabilities, FromEnvironmentAndAnswers) {
   kitty.device_attributes = kitty.kitty_graphics = true;
   TerminalAnswers plain;
   plain.device_attributes = true;
+  TerminalAnswers wezterm_over_ssh = sixel;
+  wezterm_over_ssh.version = "WezTerm 20230712";
+  TerminalAnswers kitty_by_version = plain;
+  kitty_by_version.version = "kitty(0.26.5)";
   struct Case {
     const char* name;
     TerminalEnvironment environment;
@@ -84,6 +88,10 @@ TEST(ChooseCapabilities, FromEnvironmentAndAnswers) {
        ColourDepth::true_colour, SymbolSet::blocks},
       {"plain terminal with true colour", with(environment("xterm-256color"), &TerminalEnvironment::colorterm, "truecolor"), &plain,
        GraphicsProtocol::cells, ColourDepth::true_colour, SymbolSet::blocks},
+      {"WezTerm by its version: iTerm2 images", environment("xterm-256color"), &wezterm_over_ssh,
+       GraphicsProtocol::iterm, ColourDepth::true_colour, SymbolSet::blocks},
+      {"kitty by its version", environment("xterm-256color"), &kitty_by_version, GraphicsProtocol::kitty,
+       ColourDepth::true_colour, SymbolSet::blocks},
       {"Linux console", environment("linux"), &plain, GraphicsProtocol::cells, ColourDepth::sixteen, SymbolSet::console},
       {"forced cells over sixel", environment("xterm", "cells"), &sixel, GraphicsProtocol::cells,
        ColourDepth::sixteen, SymbolSet::blocks},
