@@ -194,7 +194,8 @@ std::unique_ptr<TerminalSession> TerminalSession::open(int input_fd, int output_
   install(SIGTSTP, on_stop);
   install(SIGCONT, on_continue);
   install(SIGWINCH, on_resize);
-  if (::tcsetattr(input_fd, TCSAFLUSH, &raw) != 0) {
+  // TCSANOW, not TCSAFLUSH: keys typed while the program started are kept as its first keys.
+  if (::tcsetattr(input_fd, TCSANOW, &raw) != 0) {
     error = std::string("cannot put the terminal into raw mode: ") + std::strerror(errno);
     for (int s : kEndingSignals) ::sigaction(s, &g_previous[s], nullptr);
     for (int s : kCrashSignals) ::sigaction(s, &g_previous[s], nullptr);

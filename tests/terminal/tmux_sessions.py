@@ -419,6 +419,21 @@ def half_blocks(binary):
         s.close()
 
 
+def type_ahead(binary):
+    """Keys typed while the program starts (before raw mode, during the terminal queries) are kept."""
+    s = Session(binary, "-2\n-2\n4\n{snap confirm}")
+    try:
+        s.start()
+        s.type_script()  # at once, without waiting for the banner
+        s.check_snapshot("confirm")
+        s.pane.send_key("C-c")
+        if s.status() != 130:
+            raise Failure("exit status %d after Ctrl-C" % s.status())
+        s.check_settings_restored()
+    finally:
+        s.close()
+
+
 class Skip(Exception):
     pass
 
@@ -437,6 +452,7 @@ def main():
         "too-small": lambda: too_small(binary),
         "suspend": lambda: suspend(binary),
         "half-blocks": lambda: half_blocks(binary),
+        "type-ahead": lambda: type_ahead(binary),
     }
     for how in ("ctrl-c", "ctrl-c-graphics", "TERM", "TERM-graphics", "HUP", "QUIT", "INT", "SEGV-graphics"):
         cases["end-by-" + how] = (lambda h: lambda: ended_by(binary, h))(how)
