@@ -165,7 +165,7 @@ TEST(BiomorphPicture, WholePicturesOfAllFiveFormulas) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.formula);
-    Harness h("q");
+    Harness h("\n");  // Enter: its echo leaves no mark on the picture
     draw(h, c.formula, c.origin, c.side);
     EXPECT_EQ(h.display().pixels(), 22500);
     testing_support::expect_image_matches_golden(display::graphics_image(h.machine().graphics_screen()),
