@@ -174,3 +174,26 @@ TEST(BiomorphPicture, WholePicturesOfAllFiveFormulas) {
 }
 
 }  // namespace
+
+#include <cstring>
+
+#include "biomorph_dialogue.h"
+
+namespace {
+
+TEST(BiomorphBanner, SixHundredTwentyCharactersOfBoxAndText) {
+  const char* banner = biomorph::dialogue().banner;
+  ASSERT_EQ(std::strlen(banner), 620u);
+  EXPECT_EQ(banner[0], '\n');
+  // Ten lines of 61 characters, each after a line end.
+  for (int line = 0; line < 10; ++line) {
+    const char* start = banner + 1 + line * 62;
+    EXPECT_EQ(std::strcspn(start, "\n"), 61u) << "line " << line + 1;
+    const unsigned char first = static_cast<unsigned char>(start[0]), last = static_cast<unsigned char>(start[60]);
+    EXPECT_EQ(first, line == 0 ? 0xC9 : line == 9 ? 0xC8 : 0xBA);
+    EXPECT_EQ(last, line == 0 ? 0xBB : line == 9 ? 0xBC : 0xBA);
+  }
+  EXPECT_EQ(std::string(banner + 1 + 8 * 62 + 1, 59), "             you know its serious ....  when its talverimon");
+}
+
+}  // namespace

@@ -96,3 +96,18 @@ TEST(RadiolarPicture, WholePictureInEachMethod) {
 }
 
 }  // namespace
+
+#include <cstring>
+
+#include "radiolar_dialogue.h"
+
+namespace {
+
+TEST(RadiolarBanner, NineLinesWithoutTheBiomorphTitle) {
+  const char* banner = radiolar::dialogue().banner;
+  ASSERT_EQ(std::strlen(banner), 558u);
+  EXPECT_EQ(std::string(banner + 1 + 7 * 62 + 1, 59), "             you know its serious ....  when its talverimon");
+  EXPECT_EQ(std::strstr(banner, "BIOMORPHS"), nullptr);
+}
+
+}  // namespace
