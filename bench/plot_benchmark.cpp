@@ -23,17 +23,24 @@ std::vector<display::ScriptItem> one_enter() {
   return items;
 }
 
+// A machine on the headless display, bound as the console, in graphics mode.
+struct GraphicsMachine {
+  display::HeadlessDisplay screen{one_enter(), {}};
+  pc::Machine machine{screen};
+  GraphicsMachine() {
+    pc::bind(&machine);
+    std::int16_t driver = 1, mode = 1;
+    pc::initgraph(&driver, &mode, "");
+  }
+  ~GraphicsMachine() { pc::bind(nullptr); }
+};
+
 void BM_Picture(benchmark::State& state) {
   int formula = static_cast<int>(state.range(0));
   View view = kViews[formula - 1];
   for (auto _ : state) {
-    display::HeadlessDisplay screen(one_enter(), {});
-    pc::Machine machine(screen);
-    pc::bind(&machine);
-    std::int16_t driver = 1, mode = 1;
-    pc::initgraph(&driver, &mode, "");
+    GraphicsMachine pc_in_graphics;
     benchmark::DoNotOptimize(generator(&formula, &view.origin, &view.side));
-    pc::bind(nullptr);
   }
 }
 
@@ -41,11 +48,7 @@ void BM_PictureWithoutKeyTests(benchmark::State& state) {
   const int formula = static_cast<int>(state.range(0));
   const View view = kViews[formula - 1];
   for (auto _ : state) {
-    display::HeadlessDisplay screen(one_enter(), {});
-    pc::Machine machine(screen);
-    pc::bind(&machine);
-    std::int16_t driver = 1, mode = 1;
-    pc::initgraph(&driver, &mode, "");
+    GraphicsMachine pc_in_graphics;
     const float increment = plot::increment_per_count(view.side);
     for (int y_counter = 1; y_counter <= plot::kPictureSize; ++y_counter) {
       for (int x_counter = 1; x_counter <= plot::kPictureSize; ++x_counter) {
@@ -56,7 +59,6 @@ void BM_PictureWithoutKeyTests(benchmark::State& state) {
                      biomorph::colour_without_key_tests(formula, z));
       }
     }
-    pc::bind(nullptr);
   }
 }
 
