@@ -281,6 +281,8 @@ TEST(BiomorphCommandLine, HelpVersionAndWrongOptions) {
       {{"extra"}, 2, "", "unexpected argument 'extra'"},
       {{"--headless", "--terminal"}, 2, "", "choose one display"},
       {{"--headless", "--keys"}, 2, "", "needs a value"},
+      {{"--keys", "/nonexistent/keys.txt"}, 2, "", "key script /nonexistent/keys.txt: cannot read it"},
+      {{"--headless", "--save", "/dev/null"}, 2, "", "/dev/null is not a folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());
