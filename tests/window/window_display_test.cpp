@@ -1,5 +1,4 @@
-// The window display in-process, on SDL's dummy video driver (the test's environment
-// sets SDL_VIDEODRIVER=dummy): keys pushed as SDL events reach the program as PC codes,
+// The window display in-process, on SDL's dummy video driver: keys pushed as SDL events reach the program as PC codes,
 // and the window's pixels show the screen at the 4:3 shape, letterboxed.
 #include "display/window/window_display.h"
 
@@ -17,6 +16,14 @@ namespace display {
 namespace {
 
 namespace fs = std::filesystem;
+
+// Every test here runs on the dummy driver, whatever desktop the tests are started on.
+// (An environment variable, since SDL_Quit forgets hints.)
+class DummyVideo : public ::testing::Environment {
+ public:
+  void SetUp() override { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+};
+const auto* const kDummyVideo = ::testing::AddGlobalTestEnvironment(new DummyVideo);
 
 void push_text(const char* utf8) {
   SDL_Event event{};
@@ -246,7 +253,7 @@ TEST(WindowFactory, ADriverThatShowsNothingIsNoDesktop) {
   EXPECT_EQ(make_window_display(request, error), nullptr);
   EXPECT_NE(error.find("DISPLAY"), std::string::npos) << error;
 
-  setenv("DISPLAY", ":0", 1);  // the dummy driver is forced by the test's environment
+  setenv("DISPLAY", ":0", 1);  // a desktop named, but SDL is held to its dummy driver
   EXPECT_FALSE(desktop_available());
   error.clear();
   EXPECT_EQ(make_window_display(request, error), nullptr);
