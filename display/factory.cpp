@@ -35,7 +35,7 @@ std::unique_ptr<Display> make_headless(const DisplayRequest& request, std::strin
   } else {
     std::ifstream in(request.keys_file, std::ios::binary);
     if (!in) {
-      error = "cannot read the key script " + request.keys_file;
+      error = "key script " + request.keys_file + ": cannot read it";
       return nullptr;
     }
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
