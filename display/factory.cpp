@@ -108,7 +108,11 @@ std::unique_ptr<Display> make_display(const DisplayRequest& request, std::string
 
 std::string display_error(const Display& display) {
   if (const auto* headless = dynamic_cast<const HeadlessDisplay*>(&display)) return headless->error();
+#if BIOMORPH_HAVE_WINDOW
+  return window_display_error(display);
+#else
   return {};
+#endif
 }
 
 }  // namespace display
