@@ -55,10 +55,10 @@ inline void step(complex& z, const complex& c) {
 
 // At most 11 passes, each after a key test; an escape (modulus above 10) ends the
 // iteration. Colour 3 when both parts have reached 10 in magnitude, else 0.
-template <int N>
+template <int N, bool kTestKeys = true>
 int iterate_and_colour(complex& z, const complex& c) {
   for (int i = 1; i <= 11; ++i) {
-    if (pc::kbhit()) break;
+    if (kTestKeys && pc::kbhit()) break;
     step<N>(z, c);
     if (pc::hypot(z.x, z.y) > 10.0) i = 12;
   }
@@ -71,7 +71,22 @@ int scan_formula(const complex& zo, float increment, const complex& c, const pc:
   return plot::scan(zo, increment, [&c](complex& z) { return iterate_and_colour<N>(z, c); }, info);
 }
 
+template <int N>
+int colour_without_key_tests(complex z) {
+  return iterate_and_colour<N, false>(z, kFormulas[N - 1].constant);
+}
+
 }  // namespace
+
+int colour_without_key_tests(int formula, complex z) {
+  switch (formula) {
+    case 1: return colour_without_key_tests<1>(z);
+    case 2: return colour_without_key_tests<2>(z);
+    case 3: return colour_without_key_tests<3>(z);
+    case 4: return colour_without_key_tests<4>(z);
+    default: return colour_without_key_tests<5>(z);
+  }
+}
 
 const char* formula_name(int choice) {
   const char* caption = kFormulas[choice - 1].caption;

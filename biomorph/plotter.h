@@ -10,4 +10,9 @@ int generator(int* choice, complex* c_passed, float* side);
 namespace biomorph {
 // The caption of a formula (1 to 5) without its leading blanks, e.g. "Z <- Z^3 + C".
 const char* formula_name(int choice);
+
+// The colour of the pixel whose start value is `z` under a formula (1 to 5), by the
+// same iteration as the picture's but with no key tests: the measure of what the key
+// tests cost.
+int colour_without_key_tests(int formula, complex z);
 }  // namespace biomorph

@@ -48,8 +48,11 @@ inline void sin_complex_numbers(const complex* in, complex* out) {
 }
 
 // e^z as a power of the ten-decimal base 2.7182818284, not of the full constant e.
+// Both parts use the same power, kept in the extended format; it is formed once
+// because it is by far the dearest step of formula 5.
 inline void ez_complex_numbers(const complex* in, complex* out) {
   const double e = 2.7182818284;
-  out->x = static_cast<double>(pc::pow(e, in->x) * pc::cos(in->y));
-  out->y = static_cast<double>(pc::pow(e, in->x) * pc::sin(in->y));
+  const long double power = pc::pow(e, in->x);
+  out->x = static_cast<double>(power * pc::cos(in->y));
+  out->y = static_cast<double>(power * pc::sin(in->y));
 }

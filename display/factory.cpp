@@ -35,7 +35,7 @@ std::unique_ptr<Display> make_headless(const DisplayRequest& request, std::strin
   } else {
     std::ifstream in(request.keys_file, std::ios::binary);
     if (!in) {
-      error = "cannot read the key script " + request.keys_file;
+      error = "key script " + request.keys_file + ": cannot read it";
       return nullptr;
     }
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -108,7 +108,11 @@ std::unique_ptr<Display> make_display(const DisplayRequest& request, std::string
 
 std::string display_error(const Display& display) {
   if (const auto* headless = dynamic_cast<const HeadlessDisplay*>(&display)) return headless->error();
+#if BIOMORPH_HAVE_WINDOW
+  return window_display_error(display);
+#else
   return {};
+#endif
 }
 
 }  // namespace display

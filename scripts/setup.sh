@@ -14,7 +14,7 @@ packages=(
   libsdl2-dev                # the window display
   # end-to-end tests of the displays
   tmux xvfb xterm xdotool x11-apps imagemagick
-  python3                    # the end-to-end test scripts
+  libx11-dev python3         # the window session test: its close-the-window tool and its script
 )
 
 missing=()

@@ -1,0 +1,36 @@
+// The picture that the window shows of the PC's screen, built from the machine's state:
+// in text mode the 80 x 25 cells drawn with the 8 x 8 code page 437 font in light grey
+// on black, with the cursor when it is lit; in graphics mode the 320 x 200 pixels in
+// their four colours. Pure code, so that every pixel can be checked without a window.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pc/machine.h"
+
+namespace display {
+
+// One picture, 0xAARRGGBB a pixel (SDL_PIXELFORMAT_ARGB8888), row by row from the top.
+struct Frame {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> argb;
+
+  std::uint32_t at(int x, int y) const { return argb[static_cast<std::size_t>(y * width + x)]; }
+};
+
+// The PC's text mode is 640 x 200 pixels: 80 x 25 cells of 8 x 8.
+inline constexpr int kTextFrameWidth = 640;
+inline constexpr int kTextFrameHeight = 200;
+
+// The cursor lights the two lowest lines of its cell, as the PC's colour display
+// shows it by default.
+inline constexpr int kCursorFirstLine = 6;
+
+// Called by the window display whenever it presents: fills `frame` (resized as needed)
+// with the screen of the mode in force. `cursor_lit` is the blink phase; the cursor
+// only shows in text mode, as the PC's graphics mode has none.
+void compose_frame(const pc::Machine& machine, bool cursor_lit, Frame& frame);
+
+}  // namespace display

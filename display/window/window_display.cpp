@@ -1,0 +1,253 @@
+#include "display/window/window_display.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "display/png.h"
+#include "display/window/key_translation.h"
+#include "pc/machine.h"
+
+namespace display {
+namespace {
+
+constexpr std::uint64_t kGraphicsWaitMs = 500;
+constexpr int kMaxScreenNumber = 9999;
+
+std::string sdl_error(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
+
+}  // namespace
+
+bool is_desktop_driver(const char* driver_name) {
+  return driver_name != nullptr && (std::strcmp(driver_name, "x11") == 0 || std::strcmp(driver_name, "wayland") == 0);
+}
+
+std::unique_ptr<WindowDisplay> WindowDisplay::open(WindowOptions options, std::string& error) {
+  std::unique_ptr<WindowDisplay> display(new WindowDisplay(std::move(options)));
+  if (!display->create(error)) return nullptr;
+  return display;
+}
+
+bool WindowDisplay::create(std::string& error) {
+  // Ctrl-C in the terminal that started the program ends it the ordinary way; SDL
+  // would otherwise turn it into a quietly ignored quit event.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = sdl_error("cannot start the window display (SDL video)");
+    return false;
+  }
+  m_video_started = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (m_options.require_desktop && !is_desktop_driver(driver)) {
+    error = std::string("no desktop to open a window on (SDL's video driver is '") + (driver ? driver : "none") +
+            "', which shows nothing)";
+    release();
+    return false;
+  }
+  m_window = SDL_CreateWindow(m_options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kStartWidth,
+                              kStartHeight, SDL_WINDOW_RESIZABLE);
+  if (m_window == nullptr) {
+    error = sdl_error("cannot open the window");
+    release();
+    return false;
+  }
+  SDL_SetWindowMinimumSize(m_window, 320, 240);
+  m_renderer = SDL_CreateRenderer(m_window, -1, 0);
+  if (m_renderer == nullptr) {
+    error = sdl_error("cannot draw in the window");
+    release();
+    return false;
+  }
+  m_text_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                     kTextFrameWidth, kTextFrameHeight);
+  m_graphics_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                         pc::kGraphicsWidth, pc::kGraphicsHeight);
+  if (m_text_texture == nullptr || m_graphics_texture == nullptr) {
+    error = sdl_error("cannot draw in the window");
+    release();
+    return false;
+  }
+  SDL_StartTextInput();
+  return true;
+}
+
+WindowDisplay::~WindowDisplay() { release(); }
+
+void WindowDisplay::destroy_window() {
+  if (m_text_texture != nullptr) SDL_DestroyTexture(m_text_texture);
+  if (m_graphics_texture != nullptr) SDL_DestroyTexture(m_graphics_texture);
+  if (m_renderer != nullptr) SDL_DestroyRenderer(m_renderer);
+  if (m_window != nullptr) SDL_DestroyWindow(m_window);
+  m_text_texture = m_graphics_texture = nullptr;
+  m_renderer = nullptr;
+  m_window = nullptr;
+}
+
+void WindowDisplay::release() {
+  destroy_window();
+  if (m_video_started) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_Quit();
+    m_video_started = false;
+  }
+}
+
+void WindowDisplay::shut_down(pc::Machine& /*machine*/) {
+  if (m_shut_down) return;
+  m_shut_down = true;
+  release();
+}
+
+void WindowDisplay::service(pc::Machine& machine) {
+  m_calls_since_clock = 0;
+  if (m_closed || m_shut_down) return;
+  const std::uint64_t now = SDL_GetTicks64();
+  if (now - m_last_service_ms < kFrameIntervalMs) return;
+  m_last_service_ms = now;
+  pump_events(machine);
+  if (!m_closed) present_if_needed(machine, now);
+}
+
+void WindowDisplay::wait_for_key(pc::Machine& machine) {
+  pc::Keyboard& keyboard = machine.keyboard();
+  for (;;) {
+    if (m_closed || m_shut_down) {
+      keyboard.end_input();
+      return;
+    }
+    const std::uint64_t now = SDL_GetTicks64();
+    present_if_needed(machine, now);
+    pump_events(machine);
+    if (keyboard.has_key() || keyboard.break_pending() || keyboard.input_ended()) return;
+    // Sleep until an event comes or the cursor's blink is due.
+    const std::uint64_t wait_ms = machine.mode() == pc::VideoMode::text
+                                      ? kBlinkHalfPeriodMs - SDL_GetTicks64() % kBlinkHalfPeriodMs
+                                      : kGraphicsWaitMs;
+    SDL_WaitEventTimeout(nullptr, static_cast<int>(wait_ms));
+  }
+}
+
+void WindowDisplay::pump_events(pc::Machine& machine) {
+  SDL_Event event;
+  while (!m_closed && SDL_PollEvent(&event)) {
+    switch (event.type) {
+      case SDL_QUIT: close_window(machine); break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) close_window(machine);
+        else m_needs_redraw = true;  // shown, exposed, resized: draw again
+        break;
+      case SDL_KEYDOWN: handle_key_down(machine, event.key); break;
+      case SDL_TEXTINPUT:
+        for (std::uint8_t code : translate_text(event.text.text)) machine.keyboard().push(code);
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET: m_needs_redraw = true; break;
+      default: break;
+    }
+  }
+}
+
+void WindowDisplay::handle_key_down(pc::Machine& machine, const SDL_KeyboardEvent& key) {
+  const KeyAction action = translate_key_down(key.keysym.sym, key.keysym.mod);
+  switch (action.kind) {
+    case KeyAction::Kind::character: machine.keyboard().push(action.code); break;
+    case KeyAction::Kind::extended: machine.keyboard().push_extended(action.code); break;
+    case KeyAction::Kind::break_key: machine.keyboard().push_break(); break;
+    case KeyAction::Kind::toggle_full_screen:
+      if (key.repeat == 0) {
+        const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
+        SDL_SetWindowFullscreen(m_window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        m_needs_redraw = true;
+      }
+      break;
+    case KeyAction::Kind::print_screen:
+      if (key.repeat == 0) print_screen(machine);
+      break;
+    case KeyAction::Kind::none: break;
+  }
+}
+
+void WindowDisplay::present_if_needed(const pc::Machine& machine, std::uint64_t now_ms) {
+  const bool cursor_lit = machine.mode() == pc::VideoMode::text && (now_ms / kBlinkHalfPeriodMs) % 2 == 0;
+  if (!m_needs_redraw && machine.revision() == m_shown_revision && cursor_lit == m_shown_cursor_lit) return;
+  if (!draw(machine, cursor_lit)) return;
+  SDL_RenderPresent(m_renderer);
+  m_needs_redraw = false;
+  m_shown_revision = machine.revision();
+  m_shown_cursor_lit = cursor_lit;
+}
+
+bool WindowDisplay::draw(const pc::Machine& machine, bool cursor_lit) {
+  if (m_renderer == nullptr) return false;
+  compose_frame(machine, cursor_lit, m_frame);
+  SDL_Texture* texture = m_frame.width == kTextFrameWidth ? m_text_texture : m_graphics_texture;
+  if (SDL_UpdateTexture(texture, nullptr, m_frame.argb.data(), m_frame.width * 4) != 0) return false;
+  // Both screens fill the PC monitor's 4:3 picture: 640 x 200 to 640 x 480, 320 x 200
+  // to 320 x 240; SDL scales that to the window and letterboxes the rest.
+  SDL_RenderSetLogicalSize(m_renderer, m_frame.width, m_frame.width * 3 / 4);
+  SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+  SDL_RenderClear(m_renderer);
+  SDL_RenderCopy(m_renderer, texture, nullptr, nullptr);
+  return true;
+}
+
+bool WindowDisplay::capture(const pc::Machine& machine, Frame& out, std::string& error) {
+  if (!draw(machine, false)) {
+    error = sdl_error("cannot draw the screen");
+    return false;
+  }
+  // Without the logical size the viewport is the whole window, letterbox included.
+  int width = 0;
+  int height = 0;
+  SDL_RenderSetLogicalSize(m_renderer, 0, 0);
+  SDL_RenderSetViewport(m_renderer, nullptr);
+  SDL_GetRendererOutputSize(m_renderer, &width, &height);
+  out.width = width;
+  out.height = height;
+  out.argb.assign(static_cast<std::size_t>(width * height), 0);
+  const int result = SDL_RenderReadPixels(m_renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, out.argb.data(), width * 4);
+  m_needs_redraw = true;
+  if (result != 0) {
+    error = sdl_error("cannot read the window back");
+    return false;
+  }
+  return true;
+}
+
+void WindowDisplay::print_screen(const pc::Machine& machine) {
+  const IndexedImage image = machine.mode() == pc::VideoMode::graphics ? graphics_image(machine.graphics_screen())
+                                                                      : text_image(machine.text_screen());
+  std::string why;
+  const std::vector<std::uint8_t> bytes = encode_png(image, {}, why);
+  std::string saved;
+  while (!bytes.empty() && m_next_screen_number <= kMaxScreenNumber) {
+    char name[32];
+    std::snprintf(name, sizeof name, "screen-%04d.png", m_next_screen_number);
+    const std::string path = m_options.snapshot_folder + "/" + name;
+    bool existed = false;
+    if (write_file(path, bytes, /*exclusive=*/true, why, &existed)) {
+      saved = path;
+      ++m_next_screen_number;
+      break;
+    }
+    if (!existed) break;
+    ++m_next_screen_number;  // an earlier run's screen: never replaced
+  }
+  if (saved.empty() && why.empty()) why = "every name from screen-0001.png to screen-9999.png is taken";
+  // The title tells at once, since the window shows no messages of its own.
+  const std::string title =
+      m_options.title + (saved.empty() ? " - PrtSc: cannot save the screen" : " - PrtSc: saved " + saved);
+  SDL_SetWindowTitle(m_window, title.c_str());
+  if (saved.empty() && m_error.empty()) m_error = "cannot save the screen: " + why;
+}
+
+void WindowDisplay::close_window(pc::Machine& machine) {
+  // Closing the window is the end of the input: the dialogue ends as if the user had
+  // declined to go on. The window goes at once; SDL's video stops at shut_down.
+  m_closed = true;
+  machine.keyboard().end_input();
+  destroy_window();
+}
+
+}  // namespace display

@@ -1,0 +1,109 @@
+// The window display: the PC's screen in a desktop window through SDL2. It shows the
+// text screen or the graphics screen at the 4:3 shape of the PC's monitor, scaled
+// nearest-neighbour and letterboxed in black, turns key presses into PC key codes, and
+// saves the screen on PrtSc. Everything runs on the program's thread: events are pumped
+// and frames presented from poll_keys, pixel_plotted and wait_for_key.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "display/display.h"
+#include "display/window/frame.h"
+
+namespace display {
+
+struct WindowOptions {
+  std::string title = "biomorph";     // the window's title: the program's name
+  std::string snapshot_folder = ".";  // where PrtSc saves the screen
+  // Refuse SDL's video drivers that show nothing (offscreen, dummy); tests turn it off
+  // to run the display in-process on the dummy driver.
+  bool require_desktop = true;
+};
+
+// The window's size when it opens: three times the 320 x 240 of the PC's picture.
+inline constexpr int kStartWidth = 960;
+inline constexpr int kStartHeight = 720;
+// Half the cursor's blink period: the PC's display turns it on or off every 16 frames.
+inline constexpr std::uint64_t kBlinkHalfPeriodMs = 267;
+// Frames are presented at most this often while the program draws.
+inline constexpr std::uint64_t kFrameIntervalMs = 16;
+
+// Whether SDL's video driver of this name shows windows on a desktop.
+bool is_desktop_driver(const char* driver_name);
+
+class WindowDisplay : public Display {
+ public:
+  // Starts SDL's video and opens the window. On failure returns nullptr with `error`
+  // set to a message for the user.
+  static std::unique_ptr<WindowDisplay> open(WindowOptions options, std::string& error);
+  ~WindowDisplay() override;
+  WindowDisplay(const WindowDisplay&) = delete;
+  WindowDisplay& operator=(const WindowDisplay&) = delete;
+
+  bool can_show_graphics() const override { return true; }
+  // Both count calls and look at the clock only every kCallsPerClockCheck calls, so
+  // that a key test costs a counter; every kFrameIntervalMs the events are pumped and
+  // the screen presented when it changed.
+  void poll_keys(pc::Machine& machine) override {
+    if (++m_calls_since_clock >= kCallsPerClockCheck) service(machine);
+  }
+  void pixel_plotted(pc::Machine& machine) override {
+    if (++m_calls_since_clock >= kCallsPerClockCheck) service(machine);
+  }
+  // Presents the screen as it stands, then pumps events (redrawing for the cursor's
+  // blink, resizes and exposures) until a key, a break or the window's close arrives.
+  void wait_for_key(pc::Machine& machine) override;
+  void mode_changed(pc::Machine& /*machine*/) override { m_needs_redraw = true; }
+  // Closes the window and stops SDL's video; a second call does nothing.
+  void shut_down(pc::Machine& machine) override;
+
+  // A screen that PrtSc could not save, for the program to report; empty when none.
+  const std::string& error() const { return m_error; }
+
+  // For tests: draws the screen as it stands into the window once more and reads the
+  // window's pixels back, letterbox included. False with `error` set when SDL fails.
+  bool capture(const pc::Machine& machine, Frame& out, std::string& error);
+  SDL_Window* window() const { return m_window; }
+  bool closed() const { return m_closed; }
+
+ private:
+  static constexpr std::uint32_t kCallsPerClockCheck = 512;
+
+  explicit WindowDisplay(WindowOptions options) : m_options(std::move(options)) {}
+  bool create(std::string& error);
+  void service(pc::Machine& machine);
+  void pump_events(pc::Machine& machine);
+  void handle_key_down(pc::Machine& machine, const SDL_KeyboardEvent& key);
+  void present_if_needed(const pc::Machine& machine, std::uint64_t now_ms);
+  bool draw(const pc::Machine& machine, bool cursor_lit);
+  void print_screen(const pc::Machine& machine);
+  void close_window(pc::Machine& machine);
+  void destroy_window();
+  void release();
+
+  WindowOptions m_options;
+  bool m_video_started = false;
+  SDL_Window* m_window = nullptr;
+  SDL_Renderer* m_renderer = nullptr;
+  SDL_Texture* m_text_texture = nullptr;      // 640 x 200
+  SDL_Texture* m_graphics_texture = nullptr;  // 320 x 200
+  Frame m_frame;
+
+  std::uint32_t m_calls_since_clock = 0;
+  std::uint64_t m_last_service_ms = 0;
+  // What the window shows now, to skip presenting the same picture again.
+  bool m_needs_redraw = true;
+  std::uint64_t m_shown_revision = 0;
+  bool m_shown_cursor_lit = false;
+
+  bool m_closed = false;
+  bool m_shut_down = false;
+  int m_next_screen_number = 1;
+  std::string m_error;
+};
+
+}  // namespace display
