@@ -61,7 +61,7 @@ class Pane:
         self.socket = "biomorph-test-%d-%d" % (os.getpid(), int(time.time() * 1000) % 100000)
         self.work = work
         self.tmux("-f", "/dev/null", "new-session", "-d", "-s", "t", "-x", str(columns), "-y", str(rows),
-                  "env -i PATH=/usr/bin:/bin HOME=%s TERM=screen PS1='$ ' bash --norc --noprofile -i" % work)
+                  "env -i PATH=/usr/bin:/bin HOME=%s HISTFILE=/dev/null TERM=screen PS1='$ ' bash --norc --noprofile -i" % work)
         self.tmux("set-option", "-t", "t", "status", "off")
         self.tmux("set-option", "-g", "escape-time", "20")
         self.wait_for(lambda: "$" in self.text(), "the shell's prompt")
