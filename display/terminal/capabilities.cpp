@@ -142,7 +142,9 @@ TerminalCapabilities choose_capabilities(const TerminalEnvironment& environment,
                              version_is("WezTerm");
   const bool true_colour_by_name = environment.colorterm == "truecolor" || environment.colorterm == "24bit" ||
                                    term.find("direct") != std::string::npos || kitty_by_name || iterm_by_name;
-  capabilities.depth = true_colour_by_name ? ColourDepth::true_colour : ColourDepth::sixteen;
+  capabilities.depth = true_colour_by_name                          ? ColourDepth::true_colour
+                       : term.find("256color") != std::string::npos ? ColourDepth::fixed_256
+                                                                     : ColourDepth::sixteen;
   capabilities.symbols = term == "linux" ? SymbolSet::console : SymbolSet::blocks;
   if (answers) {
     capabilities.cell_width_px = answers->cell_width_px;

@@ -1,6 +1,7 @@
 #include "display/terminal/frame.h"
 
 #include <array>
+#include <cstdlib>
 #include <limits>
 
 #include "pc/code_page_437.h"
@@ -33,6 +34,35 @@ int nearest_standard_colour(std::uint32_t rgb) {
   return best;
 }
 
+// The nearest of the fixed colours 16 to 255: a 6 x 6 x 6 cube and 24 greys.
+int nearest_fixed_colour(std::uint32_t rgb) {
+  static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+  const auto distance = [](int r1, int g1, int b1, int r2, int g2, int b2) {
+    return (r1 - r2) * (r1 - r2) + (g1 - g2) * (g1 - g2) + (b1 - b2) * (b1 - b2);
+  };
+  const int r = static_cast<int>((rgb >> 16) & 0xFF), g = static_cast<int>((rgb >> 8) & 0xFF),
+            b = static_cast<int>(rgb & 0xFF);
+  const auto nearest_level = [&](int v) {
+    int best = 0;
+    for (int i = 1; i < 6; ++i) {
+      if (std::abs(kLevels[i] - v) < std::abs(kLevels[best] - v)) best = i;
+    }
+    return best;
+  };
+  const int ri = nearest_level(r), gi = nearest_level(g), bi = nearest_level(b);
+  int best = 16 + 36 * ri + 6 * gi + bi;
+  int best_distance = distance(r, g, b, kLevels[ri], kLevels[gi], kLevels[bi]);
+  for (int i = 0; i < 24; ++i) {
+    const int grey = 8 + 10 * i;
+    const int d = distance(r, g, b, grey, grey, grey);
+    if (d < best_distance) {
+      best_distance = d;
+      best = 232 + i;
+    }
+  }
+  return best;
+}
+
 void append_move(std::string& out, int column, int row) {
   out += "\x1b[";
   out += std::to_string(row);
@@ -58,6 +88,9 @@ std::string colour_parameters(std::uint32_t rgb, bool foreground, ColourDepth de
   if (depth == ColourDepth::true_colour) {
     return std::string(foreground ? "38;2;" : "48;2;") + std::to_string((rgb >> 16) & 0xFF) + ';' +
            std::to_string((rgb >> 8) & 0xFF) + ';' + std::to_string(rgb & 0xFF);
+  }
+  if (depth == ColourDepth::fixed_256) {
+    return std::string(foreground ? "38;5;" : "48;5;") + std::to_string(nearest_fixed_colour(rgb));
   }
   const int index = nearest_standard_colour(rgb);
   const int base = (foreground ? 30 : 40) + (index >= 8 ? 60 : 0);

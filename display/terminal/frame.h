@@ -37,9 +37,10 @@ struct Frame {
   void put_text(int column, int row, const std::string& text, std::uint32_t foreground_rgb);
 };
 
-// How colours are written: 24-bit SGR, or the 16 standard colours for terminals
-// without it (the PC's colours are all among the 16, so most cells stay exact).
-enum class ColourDepth { true_colour, sixteen };
+// How colours are written: 24-bit SGR; the 240 fixed colours of a 256-colour terminal
+// (its first 16 follow the user's theme, the rest do not, so black stays black); or the
+// 16 standard colours, among which the PC's colours all are, as the theme shows them.
+enum class ColourDepth { true_colour, fixed_256, sixteen };
 
 // The bytes that change what `previous` shows into `next`. With no previous frame, or
 // one of another size, the screen is cleared and every cell written. Nothing is sent

@@ -78,8 +78,10 @@ TEST(ChooseCapabilities, FromEnvironmentAndAnswers) {
   const Case cases[] = {
       {"xterm vt340 answers sixel", environment("xterm"), &sixel, GraphicsProtocol::sixel, ColourDepth::sixteen,
        SymbolSet::blocks},
-      {"kitty by its answer", environment("xterm-256color"), &kitty, GraphicsProtocol::kitty, ColourDepth::sixteen,
+      {"kitty by its answer", environment("xterm-256color"), &kitty, GraphicsProtocol::kitty, ColourDepth::fixed_256,
        SymbolSet::blocks},
+      {"tmux with 256 colours", environment("tmux-256color", "", true), &plain, GraphicsProtocol::cells,
+       ColourDepth::fixed_256, SymbolSet::blocks},
       {"kitty by its name", environment("xterm-kitty"), nullptr, GraphicsProtocol::kitty, ColourDepth::true_colour,
        SymbolSet::blocks},
       {"kitty's name inside tmux: no passthrough", environment("xterm-kitty", "", true), &plain,

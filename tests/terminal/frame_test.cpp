@@ -63,6 +63,22 @@ TEST(EncodeFrame, AnotherSizeIsDrawnAfresh) {
   EXPECT_NE(encode_frame(&before, after, ColourDepth::true_colour).find("\x1b[2J"), std::string::npos);
 }
 
+TEST(ColourParameters, FixedColoursOfA256ColourTerminalComeNearest) {
+  struct Case {
+    std::uint32_t rgb;
+    bool foreground;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {0x000000, false, "48;5;16"},  {0xAAAAAA, true, "38;5;248"}, {0xFFFFFF, true, "38;5;231"},
+      {0x55FFFF, true, "38;5;87"},   {0xFF55FF, false, "48;5;207"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rgb);
+    EXPECT_EQ(colour_parameters(c.rgb, c.foreground, ColourDepth::fixed_256), c.expected);
+  }
+}
+
 TEST(ColourParameters, SixteenColoursHoldThePcColoursExactly) {
   struct Case {
     std::uint32_t rgb;
