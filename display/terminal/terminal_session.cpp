@@ -219,8 +219,10 @@ void TerminalSession::restore() {
   for (int s : kOtherSignals) ::sigaction(s, &g_previous[s], nullptr);
   g_active = 0;
   if (m_alternate_screen) write_fully(m_output_fd, kLeave, sizeof kLeave - 1);
-  // Answers to queries that came too late are dropped, not left for the shell to read.
-  ::tcsetattr(m_input_fd, TCSAFLUSH, &g_state.found);
+  // At the program's end, answers to queries that came too late are dropped, not left
+  // for the shell to read; after a short exchange of queries, keys typed meanwhile stay
+  // for the display that comes next.
+  ::tcsetattr(m_input_fd, m_alternate_screen ? TCSAFLUSH : TCSANOW, &g_state.found);
   for (int s : kEndingSignals) ::sigaction(s, &g_previous[s], nullptr);
   for (int s : kCrashSignals) ::sigaction(s, &g_previous[s], nullptr);
   ::close(g_state.wake_read);
