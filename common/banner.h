@@ -3,6 +3,7 @@
 // 59 columns inside), with no line end after the bottom border.
 #pragma once
 
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -11,14 +12,23 @@ inline std::string make_banner(std::initializer_list<std::string_view> inside_li
   constexpr std::size_t kInside = 59;
   constexpr char kTopLeft = '\xC9', kTopRight = '\xBB', kBottomLeft = '\xC8', kBottomRight = '\xBC';
   constexpr char kHorizontal = '\xCD', kVertical = '\xBA';
-  std::string banner = "\n";
-  banner += kTopLeft + std::string(kInside, kHorizontal) + kTopRight;
+  auto border = [&](char left, char fill, char right) {
+    std::string line(1, left);
+    line.append(kInside, fill);
+    line.push_back(right);
+    return line;
+  };
+  std::string banner(1, '\n');
+  banner += border(kTopLeft, kHorizontal, kTopRight);
   for (std::string_view line : inside_lines) {
-    std::string inside(line.substr(0, kInside));
-    inside.resize(kInside, ' ');
-    banner += "\n" + (kVertical + inside + kVertical);
+    banner.push_back('\n');
+    banner.push_back(kVertical);
+    banner.append(line.substr(0, kInside));
+    banner.append(kInside - std::min(line.size(), kInside), ' ');
+    banner.push_back(kVertical);
   }
-  banner += "\n" + (kBottomLeft + std::string(kInside, kHorizontal) + kBottomRight);
+  banner.push_back('\n');
+  banner += border(kBottomLeft, kHorizontal, kBottomRight);
   return banner;
 }
 

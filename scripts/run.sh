@@ -7,6 +7,14 @@ bash "$root/scripts/setup.sh"
 program=biomorph
 if [ $# -gt 0 ] && { [ "$1" = biomorph ] || [ "$1" = radiolar ]; }; then program="$1"; shift; fi
 build="$root/build"
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBIOMORPH_TESTS=OFF -DBIOMORPH_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target "$program" -j "$(nproc)" >/dev/null
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBIOMORPH_TESTS=OFF -DBIOMORPH_BENCHMARKS=OFF &&
+       cmake --build "$build" --target "$program" -j "$(nproc)"; } >"$log" 2>&1; then
+  cat "$log" >&2
+  echo "run: the build failed" >&2
+  exit 1
+fi
+rm -f "$log"
+trap - EXIT
 exec "$build/$program/$program" "$@"
