@@ -53,6 +53,9 @@ void print_help(const Program& program) {
       "  -h, --help       show this help and exit\n"
       "  -V, --version    show the version and exit\n"
       "\n"
+      "Environment: BIOMORPH_GRAPHICS=kitty, sixel, iterm or cells forces how the terminal\n"
+      "shows pictures (found out from the terminal otherwise).\n"
+      "\n"
       "Exit status: 0 when the dialogue ends (an answer other than y to \"Again ? \", or the\n"
       "end of the input), 2 for a wrong command line or key script, 1 when the display\n"
       "cannot start, 255 when graphics cannot start; Ctrl-C ends the program as SIGINT.\n",
