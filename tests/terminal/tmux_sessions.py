@@ -187,6 +187,13 @@ class Session:
         if before != after:
             raise Failure("terminal settings changed:\n before %s after  %s" % (before, after))
 
+    def check_ended(self, expected_status):
+        """The program ended with `expected_status` and left the terminal settings as they were."""
+        status = self.status()
+        if status != expected_status:
+            raise Failure("exit status %d, expected %d" % (status, expected_status))
+        self.check_settings_restored()
+
     def pictures_saved(self):
         return sorted(n for n in os.listdir(self.saved) if n.endswith(".png"))
 
@@ -238,9 +245,7 @@ def whole_session(binary, choice):
     try:
         s.start()
         s.type_script()
-        if s.status() != 0:
-            raise Failure("exit status %d, expected 0" % s.status())
-        s.check_settings_restored()
+        s.check_ended(0)
         if len(s.pictures_saved()) != 2:
             raise Failure("pictures saved: %s" % s.pictures_saved())
         s.check_pictures_equal_headless()
@@ -273,10 +278,7 @@ def ended_by(binary, how):
         else:
             with open(os.path.join(s.work, "pid")) as f:
                 os.kill(int(f.read()), getattr(signal, "SIG" + how))
-        status = s.status()
-        if status != expected_status:
-            raise Failure("exit status %d, expected %d" % (status, expected_status))
-        s.check_settings_restored()
+        s.check_ended(expected_status)
         if "bash run.sh" not in s.pane.text():
             raise Failure("the shell's screen did not come back:\n" + s.pane.text())
     finally:
@@ -299,9 +301,7 @@ def too_small(binary):
         s.pane.resize(80, 25)
         s.check_snapshot("entered")
         s.pane.send_key("C-c")
-        if s.status() != 130:
-            raise Failure("exit status %d after Ctrl-C" % s.status())
-        s.check_settings_restored()
+        s.check_ended(130)
     finally:
         s.close()
 
@@ -323,9 +323,7 @@ def suspend(binary):
         s.pane.send_key("Enter")
         s.check_snapshot("entered")
         s.pane.send_key("C-c")
-        if s.status() != 130:
-            raise Failure("exit status %d after Ctrl-C" % s.status())
-        s.check_settings_restored()
+        s.check_ended(130)
     finally:
         s.close()
 
@@ -412,9 +410,7 @@ def half_blocks(binary):
         s.pane.send_literal("x")
         s.pane.send_literal("n")
         s.pane.send_key("Enter")
-        if s.status() != 0:
-            raise Failure("exit status %d" % s.status())
-        s.check_settings_restored()
+        s.check_ended(0)
     finally:
         s.close()
 
@@ -427,9 +423,7 @@ def type_ahead(binary):
         s.type_script()  # at once, without waiting for the banner
         s.check_snapshot("confirm")
         s.pane.send_key("C-c")
-        if s.status() != 130:
-            raise Failure("exit status %d after Ctrl-C" % s.status())
-        s.check_settings_restored()
+        s.check_ended(130)
     finally:
         s.close()
 
