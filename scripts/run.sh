@@ -9,7 +9,7 @@ if [ $# -gt 0 ] && { [ "$1" = biomorph ] || [ "$1" = radiolar ]; }; then program
 build="$root/build"
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
-if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBIOMORPH_TESTS=OFF -DBIOMORPH_BENCHMARKS=OFF &&
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release &&
        cmake --build "$build" --target "$program" -j "$(nproc)"; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "run: the build failed" >&2

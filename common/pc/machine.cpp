@@ -17,17 +17,17 @@ constexpr int kBackspace = 8;
 Machine::Machine(display::Display& display) : m_display(display), m_text(kTextColumns, kTextRows) {}
 
 void Machine::clrscr() {
-  active_grid().clear();
+  current_grid().clear();
   ++m_revision;
 }
 
 void Machine::gotoxy(int column, int row) {
-  active_grid().move_cursor(column, row);
+  current_grid().move_cursor(column, row);
   ++m_revision;
 }
 
 void Machine::write(std::string_view bytes) {
-  CellGrid& grid = active_grid();
+  CellGrid& grid = current_grid();
   for (char byte : bytes) grid.put(static_cast<std::uint8_t>(byte));
   ++m_revision;
 }
@@ -54,7 +54,7 @@ int Machine::getche() {
 }
 
 void Machine::erase_before_cursor() {
-  CellGrid& grid = active_grid();
+  CellGrid& grid = current_grid();
   int column = grid.cursor_column() - 1;
   int row = grid.cursor_row();
   if (column < 1) {

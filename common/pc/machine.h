@@ -105,7 +105,7 @@ class Machine {
   }
 
  private:
-  CellGrid& active_grid() { return m_mode == VideoMode::graphics ? m_graphics.text() : m_text; }
+  CellGrid& current_grid() { return m_mode == VideoMode::graphics ? m_graphics.text() : m_text; }
   int read_key();
   void erase_before_cursor();
   [[noreturn]] void graphics_not_initialized();
