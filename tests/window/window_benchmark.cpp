@@ -34,7 +34,10 @@ void KeyTestHeadless(benchmark::State& state) {
 }
 BENCHMARK(KeyTestHeadless);
 
-void KeyTestWindow(benchmark::State& state) {
+// Opens the window and runs `body(machine)` with graphics on, or marks the benchmark
+// skipped when no window can be opened.
+template <class Body>
+void with_window(benchmark::State& state, Body&& body) {
   auto screen = open_window();
   if (!screen) {
     state.SkipWithError("cannot open the window display");
@@ -42,27 +45,27 @@ void KeyTestWindow(benchmark::State& state) {
   }
   pc::Machine machine(*screen);
   start_graphics(machine);
-  for (auto _ : state) benchmark::DoNotOptimize(machine.kbhit());
+  body(machine);
   screen->shut_down(machine);
+}
+
+void KeyTestWindow(benchmark::State& state) {
+  with_window(state, [&](pc::Machine& machine) {
+    for (auto _ : state) benchmark::DoNotOptimize(machine.kbhit());
+  });
 }
 BENCHMARK(KeyTestWindow);
 
 // Plotting changes the screen at every pixel, so every frame interval presents a frame.
 void PlotWindow(benchmark::State& state) {
-  auto screen = open_window();
-  if (!screen) {
-    state.SkipWithError("cannot open the window display");
-    return;
-  }
-  pc::Machine machine(*screen);
-  start_graphics(machine);
-  int i = 0;
-  for (auto _ : state) {
-    machine.putpixel(51 + i % 150, i / 150 % 150, i & 3);
-    benchmark::DoNotOptimize(machine.kbhit());
-    ++i;
-  }
-  screen->shut_down(machine);
+  with_window(state, [&](pc::Machine& machine) {
+    int i = 0;
+    for (auto _ : state) {
+      machine.putpixel(51 + i % 150, i / 150 % 150, i & 3);
+      benchmark::DoNotOptimize(machine.kbhit());
+      ++i;
+    }
+  });
 }
 BENCHMARK(PlotWindow);
 
