@@ -10,7 +10,7 @@ packages=(
   console-setup-linux        # the public-domain console fonts the 8 x 8 font is made from
   libgtest-dev libgmock-dev libbenchmark-dev
   # displays
-  libchafa-dev               # terminal graphics (sixel, character cells)
+  libchafa-dev               # terminal graphics in character cells
   libsdl2-dev                # the window display
   # end-to-end tests of the displays
   tmux xvfb xterm xdotool x11-apps imagemagick
@@ -33,4 +33,4 @@ fi
 echo "setup: installing ${missing[*]}" >&2
 export DEBIAN_FRONTEND=noninteractive
 $sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+$sudo apt-get install -y -qq "${missing[@]}" >/dev/null
