@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -61,13 +62,28 @@ class BasicHarness {
 
 using Harness = BasicHarness<>;
 
+// The temporary folders of this run; they are removed at exit when every test passed,
+// and kept for a look otherwise.
+struct TemporaryFolders {
+  std::vector<std::filesystem::path> folders;
+  ~TemporaryFolders() {
+    if (!::testing::UnitTest::GetInstance()->Passed()) return;
+    std::error_code ignored;
+    for (const auto& folder : folders) std::filesystem::remove_all(folder, ignored);
+  }
+};
+
 // A fresh temporary folder for one test.
 inline std::filesystem::path temp_folder(const std::string& name) {
+  static TemporaryFolders made;
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  // The process number keeps two runs of the same test (two builds at once) apart.
   std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                 ("biomorph-test-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" + name);
+                                 ("biomorph-test-" + std::to_string(getpid()) + "-" + info->test_suite_name() + "-" +
+                                  info->name() + "-" + name);
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
+  made.folders.push_back(folder);
   return folder;
 }
 
