@@ -158,6 +158,13 @@ class Session:
                        capture_output=True)
         self.pane = Pane(self.work, columns, rows)
 
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
     def close(self):
         self.pane.close()
         shutil.rmtree(self.work, ignore_errors=True)
@@ -241,8 +248,7 @@ class Session:
 def whole_session(binary, choice):
     script = ("{snap banner}-2\n-2\n4\n{snap confirm}y{snap menu}%s\n{snap pic1}x{snap again}y\n"
               "{snap banner2}-1.5\n-1.5\n3\ny%s\n{snap pic2}x{snap again2}n\n" % (choice, choice))
-    s = Session(binary, script)
-    try:
+    with Session(binary, script) as s:
         s.start()
         s.type_script()
         s.check_ended(0)
@@ -252,8 +258,6 @@ def whole_session(binary, choice):
         # The alternate screen was left: the shell's own lines are back.
         if "bash run.sh" not in s.pane.text():
             raise Failure("the shell's screen did not come back:\n" + s.pane.text())
-    finally:
-        s.close()
 
 
 def ended_by(binary, how):
@@ -264,9 +268,8 @@ def ended_by(binary, how):
     in_graphics = how.endswith("-graphics")
     how = how.replace("-graphics", "")
     script = "{snap banner}-2\n-2\n4\ny1\n" if in_graphics else "{snap banner}-1.2"
-    s = Session(binary, script)
     expected_status = {"ctrl-c": 130, "INT": 130, "TERM": 143, "HUP": 129, "QUIT": 131, "SEGV": 139}[how]
-    try:
+    with Session(binary, script) as s:
         s.start("sh -c 'echo $$ > pid; exec \"$0\" \"$@\"'")
         s.type_script()
         if in_graphics:
@@ -281,14 +284,11 @@ def ended_by(binary, how):
         s.check_ended(expected_status)
         if "bash run.sh" not in s.pane.text():
             raise Failure("the shell's screen did not come back:\n" + s.pane.text())
-    finally:
-        s.close()
 
 
 def too_small(binary):
     """A pane smaller than 80 x 25 shows a notice; keys typed meanwhile are kept."""
-    s = Session(binary, "{snap banner}-2\n{snap entered}")
-    try:
+    with Session(binary, "{snap banner}-2\n{snap entered}") as s:
         s.start()
         s.check_snapshot("banner")
         s.pane.resize(70, 20)
@@ -302,14 +302,11 @@ def too_small(binary):
         s.check_snapshot("entered")
         s.pane.send_key("C-c")
         s.check_ended(130)
-    finally:
-        s.close()
 
 
 def suspend(binary):
     """Ctrl-Z gives the shell its terminal back; fg redraws and the dialogue goes on."""
-    s = Session(binary, "{snap banner}-2\n{snap entered}")
-    try:
+    with Session(binary, "{snap banner}-2\n{snap entered}") as s:
         s.start()
         s.check_snapshot("banner")
         s.pane.send_key("C-z")
@@ -324,8 +321,6 @@ def suspend(binary):
         s.check_snapshot("entered")
         s.pane.send_key("C-c")
         s.check_ended(130)
-    finally:
-        s.close()
 
 
 # The 16 standard colours by SGR index, as the PC shows them (the display's colours are among them).
@@ -384,8 +379,7 @@ def half_blocks(binary):
     if shutil.which("convert") is None:
         raise Skip("ImageMagick's convert is not installed")
     choice = "1" if "biomorph" in binary else "2"
-    s = Session(binary, "-2\n-2\n4\ny%s\n" % choice, 320, 100)
-    try:
+    with Session(binary, "-2\n-2\n4\ny%s\n" % choice, 320, 100) as s:
         s.start()
         s.type_script()
         s.pane.wait_for(lambda: s.pictures_saved(), "the picture to stand")
@@ -411,21 +405,16 @@ def half_blocks(binary):
         s.pane.send_literal("n")
         s.pane.send_key("Enter")
         s.check_ended(0)
-    finally:
-        s.close()
 
 
 def type_ahead(binary):
     """Keys typed while the program starts (before raw mode, during the terminal queries) are kept."""
-    s = Session(binary, "-2\n-2\n4\n{snap confirm}")
-    try:
+    with Session(binary, "-2\n-2\n4\n{snap confirm}") as s:
         s.start()
         s.type_script()  # at once, without waiting for the banner
         s.check_snapshot("confirm")
         s.pane.send_key("C-c")
         s.check_ended(130)
-    finally:
-        s.close()
 
 
 class Skip(Exception):
