@@ -1,0 +1,235 @@
+#!/usr/bin/env python3
+"""The programs as a user gets them: installed with `cmake --install` into a scratch
+prefix (through DESTDIR), or packaged with `cpack -G DEB`, checked with lintian and
+unpacked with `dpkg -x` into a scratch root. From there both programs run a headless
+session, show --help and --version, their manual pages open with `man -l`, and the
+desktop entries, icons and bash completion are in place and work.
+
+    installed_programs_test.py prefix BUILD_DIR WORK_DIR
+    installed_programs_test.py deb BUILD_DIR WORK_DIR
+
+Exit status 0 when every check passes, 1 when one fails, 77 when a tool is missing.
+"""
+import glob
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+PROGRAMS = {
+    # program: (key script, a line of the picture's caption on the snapshot)
+    "biomorph": ("-2\n-2\n4\ny1\n{snap picture}qn\n", "Z <- Z^3 + C"),
+    "radiolar": ("-2\n-2\n4\ny3\n{snap picture}qn\n", "modulus"),
+}
+ICON_SIZES = (48, 128, 256)
+
+
+class Failure(Exception):
+    pass
+
+
+def run(command, timeout=120, **options):
+    options.setdefault("stdin", subprocess.DEVNULL)
+    return subprocess.run(command, capture_output=True, text=True, timeout=timeout, **options)
+
+
+def need(tool):
+    if shutil.which(tool) is None:
+        print(f"SKIP: {tool} is not installed (scripts/setup.sh installs it)")
+        sys.exit(SKIP)
+
+
+def check_session(bin_dir, program, work):
+    script, caption = PROGRAMS[program]
+    out = os.path.join(work, f"session-{program}")
+    result = run([os.path.join(bin_dir, program), "--headless", "--save", out], input=script,
+                 stdin=None, cwd=work)
+    if result.returncode != 0:
+        raise Failure(f"{program}: the headless session ended with status {result.returncode}: {result.stderr}")
+    if not os.path.isfile(os.path.join(out, f"{program}-0001.png")):
+        raise Failure(f"{program}: the headless session saved no picture {program}-0001.png")
+    with open(os.path.join(out, "picture.txt"), encoding="utf-8") as file:
+        snapshot = file.read()
+    if caption not in snapshot:
+        raise Failure(f"{program}: the snapshot of the picture has no caption '{caption}':\n{snapshot}")
+
+
+def check_help_and_version(bin_dir, program, version):
+    helped = run([os.path.join(bin_dir, program), "--help"])
+    if helped.returncode != 0 or not helped.stdout.startswith(f"Usage: {program} "):
+        raise Failure(f"{program} --help: status {helped.returncode}, output:\n{helped.stdout}{helped.stderr}")
+    shown = run([os.path.join(bin_dir, program), "--version"])
+    if shown.returncode != 0 or shown.stdout != f"{program} {version}\n":
+        raise Failure(f"{program} --version gave {shown.stdout!r} (status {shown.returncode}), "
+                      f"not '{program} {version}'")
+
+
+def check_man_page(share_dir, program):
+    page = os.path.join(share_dir, "man", "man1", f"{program}.1.gz")
+    if not os.path.isfile(page):
+        raise Failure(f"no manual page {page}")
+    shown = run(["man", "-l", page], env=dict(os.environ, MANWIDTH="80", MANPAGER="cat", PAGER="cat"))
+    text = re.sub(r".\x08", "", shown.stdout)
+    for wanted in (f"{program.upper()}(1)", "--keys FILE", "EXIT STATUS", "KEY SCRIPT", "ENVIRONMENT"):
+        if wanted not in text:
+            raise Failure(f"man -l {page}: status {shown.returncode}, no '{wanted}' in:\n{text}{shown.stderr}")
+
+
+def png_size(path):
+    with open(path, "rb") as file:
+        header = file.read(24)
+    if header[:8] != b"\x89PNG\r\n\x1a\n":
+        raise Failure(f"{path} is not a PNG file")
+    return struct.unpack(">II", header[16:24])
+
+
+def check_desktop_entry(share_dir, program):
+    entry = os.path.join(share_dir, "applications", f"{program}.desktop")
+    with open(entry, encoding="utf-8") as file:
+        text = file.read()
+    for line in (f"Exec={program} --window", f"Icon={program}", "Terminal=false"):
+        if line not in text.splitlines():
+            raise Failure(f"{entry} has no line {line}")
+    if shutil.which("desktop-file-validate"):
+        checked = run(["desktop-file-validate", entry])
+        if checked.returncode != 0 or checked.stdout.strip():
+            raise Failure(f"desktop-file-validate {entry}:\n{checked.stdout}{checked.stderr}")
+    for size in ICON_SIZES:
+        icon = os.path.join(share_dir, "icons", "hicolor", f"{size}x{size}", "apps", f"{program}.png")
+        if not os.path.isfile(icon):
+            raise Failure(f"no icon {icon}")
+        if png_size(icon) != (size, size):
+            raise Failure(f"{icon} is {png_size(icon)}, not {size} x {size}")
+
+
+# bash completion: (the words typed, the last one being completed; what it must offer
+# (all of it, in any order, or None for "at least the options below")).
+COMPLETION_CASES = [
+    (["--k"], {"--keys"}),
+    (["--he"], {"--headless", "--help"}),
+    (["--no"], {"--no-graphics"}),
+    (["--save", ""], {"pictures/"}),
+    (["--keys", "sc"], {"script.txt"}),
+    (["--headless", "--w"], {"--window"}),
+]
+
+
+def check_completion(prefix_dir, share_dir, program, work):
+    completions = "/usr/share/bash-completion/bash_completion"
+    if not os.path.isfile(completions):
+        raise Failure(f"{completions} is missing (scripts/setup.sh installs bash-completion)")
+    installed = os.path.join(share_dir, "bash-completion", "completions", program)
+    folder = os.path.join(work, f"completion-{program}")
+    os.makedirs(os.path.join(folder, "pictures"), exist_ok=True)
+    with open(os.path.join(folder, "script.txt"), "w", encoding="utf-8") as file:
+        file.write("n\n")
+    for typed, wanted in COMPLETION_CASES:
+        words = [program] + typed
+        line = " ".join(words)
+        # The completion function is found as bash-completion finds it: by `complete -p`
+        # after the installed file is sourced.
+        shell = (f"source {completions}; source {installed}; "
+                 f"COMP_WORDS=({' '.join(quote(w) for w in words)}); COMP_CWORD={len(words) - 1}; "
+                 f"COMP_LINE={quote(line)}; COMP_POINT=${{#COMP_LINE}}; "
+                 f"function=$(complete -p {program} | sed -n 's/.*-F \\([^ ]*\\).*/\\1/p'); "
+                 f"\"$function\" {program} {quote(words[-1])} {quote(words[-2])}; "
+                 "printf '%s\\n' \"${COMPREPLY[@]}\"")
+        environment = dict(os.environ, PATH=os.path.join(prefix_dir, "bin") + os.pathsep + os.environ["PATH"])
+        result = run(["bash", "--norc", "--noprofile", "-c", shell], cwd=folder, env=environment)
+        offered = {word for word in result.stdout.split("\n") if word}
+        # Folders are offered with their slash added by bash itself (compopt -o filenames).
+        offered = {word + "/" if os.path.isdir(os.path.join(folder, word)) else word for word in offered}
+        if offered != wanted:
+            raise Failure(f"bash completion of '{line}' offers {sorted(offered)}, not {sorted(wanted)} "
+                          f"({result.stderr.strip()})")
+
+
+def quote(word):
+    return "'" + word.replace("'", "'\\''") + "'"
+
+
+def check_installed(prefix_dir, version, work, programs=PROGRAMS):
+    bin_dir = os.path.join(prefix_dir, "bin")
+    share_dir = os.path.join(prefix_dir, "share")
+    for program in programs:
+        check_help_and_version(bin_dir, program, version)
+        check_session(bin_dir, program, work)
+        check_man_page(share_dir, program)
+        check_desktop_entry(share_dir, program)
+        check_completion(prefix_dir, share_dir, program, work)
+    if not os.path.isfile(os.path.join(share_dir, "doc", "biomorph", "copyright")):
+        raise Failure("no copyright file under share/doc/biomorph")
+
+
+def project_version(build):
+    with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as file:
+        match = re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.*)$", file.read(), re.M)
+    return match.group(1)
+
+
+def test_prefix(build, work):
+    """cmake --install into DESTDIR/PREFIX: every file lands under the prefix, inside DESTDIR."""
+    destdir = os.path.join(work, "destdir")
+    prefix = "/opt/biomorph-test"
+    installed = run(["cmake", "--install", build, "--prefix", prefix], env=dict(os.environ, DESTDIR=destdir))
+    if installed.returncode != 0:
+        raise Failure(f"cmake --install: status {installed.returncode}\n{installed.stdout}{installed.stderr}")
+    outside = [line for line in installed.stdout.splitlines()
+               if line.startswith("-- Installing: ") and not line[15:].startswith(destdir + prefix + "/")]
+    if outside:
+        raise Failure("cmake --install wrote outside DESTDIR/PREFIX:\n" + "\n".join(outside))
+    check_installed(destdir + prefix, project_version(build), work)
+
+
+def test_deb(build, work):
+    """cpack -G DEB: the package's name, its computed dependencies, lintian, and the
+    programs run from the unpacked package."""
+    for tool in ("cpack", "dpkg-deb", "dpkg-shlibdeps", "lintian", "man"):
+        need(tool)
+    packages = os.path.join(work, "packages")
+    made = run(["cpack", "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", packages],
+               timeout=600, cwd=build)
+    architecture = run(["dpkg", "--print-architecture"]).stdout.strip()
+    version = project_version(build)
+    package = os.path.join(packages, f"biomorph_{version}_{architecture}.deb")
+    if made.returncode != 0 or not os.path.isfile(package):
+        raise Failure(f"cpack -G DEB made no {os.path.basename(package)} (status {made.returncode}):\n"
+                      f"{made.stdout}{made.stderr}\nfound: {glob.glob(os.path.join(packages, '*.deb'))}")
+    depends = run(["dpkg-deb", "-f", package, "Depends"]).stdout
+    for library in ("libc6", "libstdc++6", "libspng0"):
+        if not re.search(rf"(^|, ){re.escape(library)}\b", depends):
+            raise Failure(f"the package's Depends ({depends.strip()}) has no {library}")
+    linted = run(["lintian", "--no-tag-display-limit", package], timeout=300)
+    errors = [line for line in linted.stdout.splitlines() if line.startswith("E: ")]
+    if errors or linted.returncode not in (0, 1):
+        raise Failure(f"lintian (status {linted.returncode}):\n{linted.stdout}{linted.stderr}")
+    root = os.path.join(work, "root")
+    unpacked = run(["dpkg", "-x", package, root])
+    if unpacked.returncode != 0:
+        raise Failure(f"dpkg -x: {unpacked.stderr}")
+    check_installed(os.path.join(root, "usr"), version, work)
+
+
+def main():
+    if len(sys.argv) != 4 or sys.argv[1] not in ("prefix", "deb"):
+        print(__doc__, file=sys.stderr)
+        return 2
+    mode, build, work_root = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
+    need("man")
+    os.makedirs(work_root, exist_ok=True)
+    work = tempfile.mkdtemp(prefix=f"{mode}-{os.getpid()}-", dir=work_root)
+    try:
+        (test_prefix if mode == "prefix" else test_deb)(build, work)
+    except Failure as failure:
+        print(f"FAIL: {failure}\n(the files are kept in {work})", file=sys.stderr)
+        return 1
+    shutil.rmtree(work)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
