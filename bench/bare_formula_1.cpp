@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "plot.h"
-#include "plotter.h"
+#include "plot/plot.h"
+#include "biomorph/plotter.h"
 
 int main() {
   const complex origin{-2.0, -2.0};
