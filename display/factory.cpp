@@ -13,7 +13,7 @@
 #include "display/terminal/terminal_factory.h"
 #endif
 #if BIOMORPH_HAVE_WINDOW
-#include "display/window/window_factory.h"
+#include "display/window_loader.h"
 #endif
 
 #ifndef BIOMORPH_HAVE_TERMINAL
@@ -63,26 +63,40 @@ MadeDisplay make_terminal(const DisplayRequest&, const TerminalProbe&) {
 }
 #endif
 
-MadeDisplay make_window(const DisplayRequest& request) {
 #if BIOMORPH_HAVE_WINDOW
-  return make_window_display(request);
+// The window display lives in a module loaded only now, so that every other session
+// maps none of SDL's libraries.
+MadeDisplay make_window(const DisplayRequest& request) {
+  const LoadedWindowModule& loaded = load_window_module();
+  if (loaded.module == nullptr) return MadeDisplay::failed(Kind::cannot_start, loaded.problem);
+  return loaded.module->make_window_display(request);
+}
+
+bool desktop_available() {
+  if (!desktop_named()) return false;
+  const LoadedWindowModule& loaded = load_window_module();
+  return loaded.module != nullptr && loaded.module->desktop_available();
+}
 #else
+MadeDisplay make_window(const DisplayRequest& request) {
   (void)request;
   return MadeDisplay::failed(Kind::cannot_start, "this build has no window display (it was built without SDL2)");
-#endif
 }
+#endif
 
 // With no display asked for: a user at a terminal gets the terminal, unless it cannot
 // show the pictures pixel-exact and a desktop is there, when a window serves better;
 // anyone else (a pipe, a script) gets the headless display reading standard input.
-// What the terminal said when asked is handed on to the terminal display.
+// What the terminal said when asked is handed on to the terminal display. The window
+// module (and SDL with it) is loaded only when the terminal cannot show the pictures
+// exactly and a desktop is named.
 DisplayKind automatic_kind(TerminalProbe& probe) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return DisplayKind::headless;
 #if BIOMORPH_HAVE_WINDOW
 #if BIOMORPH_HAVE_TERMINAL
-  if (desktop_available()) {
+  if (desktop_named()) {
     probe = probe_terminal();
-    if (!probe.shows_pixels_exactly) return DisplayKind::window;
+    if (!probe.shows_pixels_exactly && desktop_available()) return DisplayKind::window;
   }
 #else
   (void)probe;

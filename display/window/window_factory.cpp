@@ -3,17 +3,9 @@
 #include <cstdlib>
 
 #include "display/window/window_display.h"
+#include "display/window_module.h"
 
 namespace display {
-namespace {
-
-bool desktop_named() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-}
-
-}  // namespace
 
 bool desktop_available() {
   if (!desktop_named()) return false;
