@@ -5,8 +5,13 @@ unpacked with `dpkg -x` into a scratch root. From there both programs run a head
 session, show --help and --version, their manual pages open with `man -l`, and the
 desktop entries, icons and bash completion are in place and work.
 
-    installed_programs_test.py prefix BUILD_DIR WORK_DIR
-    installed_programs_test.py deb BUILD_DIR WORK_DIR
+    installed_programs_test.py prefix BUILD_DIR WORK_DIR [WINDOW_SESSION_TEST CLOSE_TOOL]
+    installed_programs_test.py deb BUILD_DIR WORK_DIR [WINDOW_SESSION_TEST CLOSE_TOOL]
+
+When the build has the window display, its module is checked too: `--window` works
+from the installed files (a whole session under Xvfb by WINDOW_SESSION_TEST, when given
+and its tools are installed), and once the module is gone the programs say that they
+have no window display, as a build without SDL2 does.
 
 Exit status 0 when every check passes, 1 when one fails, 77 when a tool is missing.
 """
@@ -165,14 +170,63 @@ def check_installed(prefix_dir, version, work, programs=PROGRAMS):
         raise Failure("no copyright file under share/doc/biomorph")
 
 
+MODULE = "biomorph-window.so"
+NO_WINDOW = "this build has no window display"
+
+
+def window_attempt(bin_dir, program, work):
+    """--window with a desktop named that does not answer: what the program says."""
+    environment = {key: value for key, value in os.environ.items() if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    environment["DISPLAY"] = ":99"
+    result = run([os.path.join(bin_dir, program), "--window"], cwd=work, env=environment)
+    if result.returncode != 1:
+        raise Failure(f"{program} --window without a desktop ended with status {result.returncode}, not 1")
+    return result.stderr
+
+
+def check_window_module(prefix_dir, work, window_session):
+    """The installed module is found and opens a window; nothing else is searched."""
+    bin_dir = os.path.join(prefix_dir, "bin")
+    modules = glob.glob(os.path.join(prefix_dir, "lib*", "**", MODULE), recursive=True)
+    if not modules:
+        raise Failure(f"no {MODULE} installed under {prefix_dir}/lib")
+    for program in PROGRAMS:
+        said = window_attempt(bin_dir, program, work)
+        if NO_WINDOW in said:
+            raise Failure(f"{program} --window does not find the installed {modules[0]}: {said}")
+    if window_session:
+        script, close_tool = window_session
+        for program, choice in (("biomorph", "1"), ("radiolar", "3")):
+            session = run([sys.executable, script, "--program", os.path.join(bin_dir, program),
+                           "--close-tool", close_tool, "--work", os.path.join(work, f"window-{program}"),
+                           "--menu-choice", choice], timeout=180)
+            if session.returncode == SKIP:
+                print(f"note: no window session of the installed {program}: {session.stdout.strip()}")
+            elif session.returncode != 0:
+                raise Failure(f"the window session of the installed {program} failed:\n{session.stdout}{session.stderr}")
+
+
+def check_without_window_module(prefix_dir, work):
+    """Without the module the programs behave as a build without SDL2."""
+    for program in PROGRAMS:
+        said = window_attempt(os.path.join(prefix_dir, "bin"), program, work)
+        if NO_WINDOW not in said:
+            raise Failure(f"{program} --window without {MODULE} says {said!r}, not that it has no window display")
+
+
 def project_version(build):
     with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as file:
         match = re.search(r"^CMAKE_PROJECT_VERSION:STATIC=(.*)$", file.read(), re.M)
     return match.group(1)
 
 
-def test_prefix(build, work):
-    """cmake --install into DESTDIR/PREFIX: every file lands under the prefix, inside DESTDIR."""
+def has_window_module(build):
+    return os.path.isfile(os.path.join(build, "biomorph", MODULE))
+
+
+def test_prefix(build, work, window_session):
+    """cmake --install into DESTDIR/PREFIX: every file lands under the prefix, inside
+    DESTDIR; the window display's module works from there, and is missed when gone."""
     destdir = os.path.join(work, "destdir")
     prefix = "/opt/biomorph-test"
     installed = run(["cmake", "--install", build, "--prefix", prefix], env=dict(os.environ, DESTDIR=destdir))
@@ -183,11 +237,21 @@ def test_prefix(build, work):
     if outside:
         raise Failure("cmake --install wrote outside DESTDIR/PREFIX:\n" + "\n".join(outside))
     check_installed(destdir + prefix, project_version(build), work)
+    if has_window_module(build):
+        check_window_module(destdir + prefix, work, window_session)
+        for module in glob.glob(os.path.join(destdir + prefix, "lib*", "**", MODULE), recursive=True):
+            os.remove(module)
+    check_without_window_module(destdir + prefix, work)
 
 
-def test_deb(build, work):
-    """cpack -G DEB: the package's name, its computed dependencies, lintian, and the
-    programs run from the unpacked package."""
+def package_field(package, field):
+    return run(["dpkg-deb", "-f", package, field]).stdout.strip()
+
+
+def test_deb(build, work, window_session):
+    """cpack -G DEB: the packages' names, their computed dependencies (SDL only for the
+    window display's package), lintian, and the programs run from the unpacked packages:
+    first the programs' package alone, then with the window display's."""
     for tool in ("cpack", "dpkg-deb", "dpkg-shlibdeps", "lintian", "man"):
         need(tool)
     packages = os.path.join(work, "packages")
@@ -199,11 +263,24 @@ def test_deb(build, work):
     if made.returncode != 0 or not os.path.isfile(package):
         raise Failure(f"cpack -G DEB made no {os.path.basename(package)} (status {made.returncode}):\n"
                       f"{made.stdout}{made.stderr}\nfound: {glob.glob(os.path.join(packages, '*.deb'))}")
-    depends = run(["dpkg-deb", "-f", package, "Depends"]).stdout
+    depends = package_field(package, "Depends")
     for library in ("libc6", "libstdc++6", "libspng0"):
         if not re.search(rf"(^|, ){re.escape(library)}\b", depends):
-            raise Failure(f"the package's Depends ({depends.strip()}) has no {library}")
-    linted = run(["lintian", "--no-tag-display-limit", package], timeout=300)
+            raise Failure(f"the package's Depends ({depends}) has no {library}")
+    if "libsdl2" in depends:
+        raise Failure(f"the programs' package depends on SDL: {depends}")
+    packages_made = [package]
+    window_package = os.path.join(packages, f"biomorph-window_{version}_{architecture}.deb")
+    if has_window_module(build):
+        if not os.path.isfile(window_package):
+            raise Failure(f"cpack -G DEB made no {os.path.basename(window_package)}")
+        window_depends = package_field(window_package, "Depends")
+        if "libsdl2-2.0-0" not in window_depends or f"biomorph (= {version})" not in window_depends:
+            raise Failure(f"the window display's package Depends ({window_depends}) lacks SDL or biomorph")
+        if package_field(package, "Recommends") != "biomorph-window":
+            raise Failure("the programs' package does not recommend biomorph-window")
+        packages_made.append(window_package)
+    linted = run(["lintian", "--no-tag-display-limit"] + packages_made, timeout=300)
     errors = [line for line in linted.stdout.splitlines() if line.startswith("E: ")]
     if errors or linted.returncode not in (0, 1):
         raise Failure(f"lintian (status {linted.returncode}):\n{linted.stdout}{linted.stderr}")
@@ -212,18 +289,25 @@ def test_deb(build, work):
     if unpacked.returncode != 0:
         raise Failure(f"dpkg -x: {unpacked.stderr}")
     check_installed(os.path.join(root, "usr"), version, work)
+    check_without_window_module(os.path.join(root, "usr"), work)
+    if has_window_module(build):
+        unpacked = run(["dpkg", "-x", window_package, root])
+        if unpacked.returncode != 0:
+            raise Failure(f"dpkg -x: {unpacked.stderr}")
+        check_window_module(os.path.join(root, "usr"), work, window_session)
 
 
 def main():
-    if len(sys.argv) != 4 or sys.argv[1] not in ("prefix", "deb"):
+    if len(sys.argv) not in (4, 6) or sys.argv[1] not in ("prefix", "deb"):
         print(__doc__, file=sys.stderr)
         return 2
     mode, build, work_root = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
+    window_session = tuple(sys.argv[4:6]) if len(sys.argv) == 6 else None
     need("man")
     os.makedirs(work_root, exist_ok=True)
     work = tempfile.mkdtemp(prefix=f"{mode}-{os.getpid()}-", dir=work_root)
     try:
-        (test_prefix if mode == "prefix" else test_deb)(build, work)
+        (test_prefix if mode == "prefix" else test_deb)(build, work, window_session)
     except Failure as failure:
         print(f"FAIL: {failure}\n(the files are kept in {work})", file=sys.stderr)
         return 1
