@@ -17,6 +17,24 @@
 namespace display {
 namespace {
 
+// `text` fit to quote in a message: control characters (a folder's name may hold
+// any) written as \xNN.
+std::string printable(const std::string& text) {
+  std::string shown;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      static constexpr char kDigits[] = "0123456789abcdef";
+      shown += "\\x";
+      shown += kDigits[byte >> 4];
+      shown += kDigits[byte & 0xF];
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
 // The folder of the running program, from the kernel's own link to it.
 std::string program_folder() {
   std::vector<char> path(4096);
@@ -55,7 +73,7 @@ LoadedWindowModule load() {
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* why = dlerror();
-    loaded.problem = "the window display cannot be loaded: " + std::string(why ? why : path);
+    loaded.problem = "the window display cannot be loaded: " + printable(why ? why : path);
     return loaded;
   }
   using Entry = const WindowModule* (*)();
@@ -63,7 +81,7 @@ LoadedWindowModule load() {
   const WindowModule* module = entry ? entry() : nullptr;
   if (module == nullptr || module->interface != kWindowModuleInterface ||
       std::string(module->version) != BIOMORPH_VERSION) {
-    loaded.problem = "the window display " + path + " is of another build of the program";
+    loaded.problem = "the window display " + printable(path) + " is of another build of the program";
     dlclose(handle);
     return loaded;
   }

@@ -2,14 +2,14 @@
 """The programs as a user gets them: installed with `cmake --install` into a scratch
 prefix (through DESTDIR), or packaged with `cpack -G DEB`, checked with lintian and
 unpacked with `dpkg -x` into a scratch root. From there both programs run a headless
-session, show --help and --version, their manual pages open with `man -l`, and the
-desktop entries, icons and bash completion are in place and work.
+session, show --help and --version, their manual pages open with `man -l`, and bash
+completion is in place and works.
 
     installed_programs_test.py prefix BUILD_DIR WORK_DIR [WINDOW_SESSION_TEST CLOSE_TOOL]
     installed_programs_test.py deb BUILD_DIR WORK_DIR [WINDOW_SESSION_TEST CLOSE_TOOL]
 
-When the build has the window display, its module is checked too: `--window` works
-from the installed files (a whole session under Xvfb by WINDOW_SESSION_TEST, when given
+When the build has the window display, its module and desktop entries are checked
+too: `--window` works from the installed files (a whole session under Xvfb by WINDOW_SESSION_TEST, when given
 and its tools are installed), and once the module is gone the programs say that they
 have no window display, as a build without SDL2 does.
 
@@ -164,7 +164,6 @@ def check_installed(prefix_dir, version, work, programs=PROGRAMS):
         check_help_and_version(bin_dir, program, version)
         check_session(bin_dir, program, work)
         check_man_page(share_dir, program)
-        check_desktop_entry(share_dir, program)
         check_completion(prefix_dir, share_dir, program, work)
     if not os.path.isfile(os.path.join(share_dir, "doc", "biomorph", "copyright")):
         raise Failure("no copyright file under share/doc/biomorph")
@@ -185,12 +184,14 @@ def window_attempt(bin_dir, program, work):
 
 
 def check_window_module(prefix_dir, work, window_session):
-    """The installed module is found and opens a window; nothing else is searched."""
+    """The installed module is found and opens a window; the desktop entries that open
+    it are there with their icons."""
     bin_dir = os.path.join(prefix_dir, "bin")
     modules = glob.glob(os.path.join(prefix_dir, "lib*", "**", MODULE), recursive=True)
     if not modules:
         raise Failure(f"no {MODULE} installed under {prefix_dir}/lib")
     for program in PROGRAMS:
+        check_desktop_entry(os.path.join(prefix_dir, "share"), program)
         said = window_attempt(bin_dir, program, work)
         if NO_WINDOW in said:
             raise Failure(f"{program} --window does not find the installed {modules[0]}: {said}")
