@@ -1,11 +1,18 @@
 // radiolar: draws the radiolarian figure of z^3 + 0.5 in three colourings on the
 // emulated PC's graphics screen.
 #include "app/run_program.h"
+#include "plotter.h"
 #include "radiolar_dialogue.h"
 
 int main(int argc, char** argv) {
+  const Dialogue& dialogue = radiolar::dialogue();
+  const render::Plotter plotter{"radiolar",           "method",
+                                1,                    dialogue.menu_entries,
+                                radiolar::method_name, radiolar::colour_without_key_tests,
+                                dialogue.origin_lower, dialogue.origin_upper,
+                                dialogue.side_upper};
   const app::Program program{"radiolar",
                              "Draw the radiolarian of z^3 + 0.5 in three colourings, in the style of a 1980s PC.",
-                             &radiolar::dialogue()};
+                             &dialogue, &plotter};
   return app::run_program(argc, argv, program);
 }
