@@ -56,32 +56,34 @@ void compute_row(const SampleGrid& grid, const Request& request, int row, Worker
 }
 
 // The rows in flight: a ring of slots, each holding one finished row until the
-// calling thread has passed it on.
+// calling thread has passed it on. A worker claims the next row only when its slot is
+// free, so each row passed on wakes at most one waiting worker.
 class Band {
  public:
-  Band(int slots, std::size_t row_bytes)
-      : m_slots(slots), m_row_bytes(row_bytes), m_bytes(static_cast<std::size_t>(slots) * row_bytes),
+  Band(int slots, int rows, std::size_t row_bytes)
+      : m_slots(slots), m_rows(rows), m_row_bytes(row_bytes), m_bytes(static_cast<std::size_t>(slots) * row_bytes),
         m_row_in_slot(static_cast<std::size_t>(slots), -1) {}
 
-  int slots() const { return m_slots; }
   std::uint8_t* slot(int row) { return &m_bytes[static_cast<std::size_t>(row % m_slots) * m_row_bytes]; }
 
-  // Worker: waits until `row` fits in the band (its slot's earlier row passed on).
-  // Returns false when the render ends first.
-  bool wait_for_room(int row) {
+  // Worker: the next row to compute, once its slot is free; -1 when there is none
+  // left or the render has ended.
+  int claim() {
     std::unique_lock lock(m_mutex);
-    while (row >= m_passed_on + m_slots) {
-      if (m_ended) return false;
+    for (;;) {
+      if (m_ended || m_next >= m_rows) return -1;
+      if (m_next < m_passed_on + m_slots) return m_next++;
       m_room.wait_for(lock, std::chrono::milliseconds(100));
     }
-    return !m_ended;
   }
   void finished(int row) {
+    bool awaited = false;
     {
       std::lock_guard lock(m_mutex);
       m_row_in_slot[static_cast<std::size_t>(row % m_slots)] = row;
+      awaited = row == m_passed_on;
     }
-    m_done.notify_all();
+    if (awaited) m_done.notify_one();
   }
   // Calling thread: waits until `row` is finished, looking at `stop` every 100 ms.
   bool wait_for_row(int row, const std::atomic<bool>& stop) {
@@ -97,7 +99,7 @@ class Band {
       std::lock_guard lock(m_mutex);
       m_passed_on = row + 1;
     }
-    m_room.notify_all();
+    m_room.notify_one();
   }
   void end(const std::string& error = {}) {
     {
@@ -115,12 +117,14 @@ class Band {
 
  private:
   const int m_slots;
+  const int m_rows;
   const std::size_t m_row_bytes;
   std::vector<std::uint8_t> m_bytes;
   std::vector<int> m_row_in_slot;
   std::mutex m_mutex;
   std::condition_variable m_room;
   std::condition_variable m_done;
+  int m_next = 0;
   int m_passed_on = 0;
   bool m_ended = false;
   std::string m_error;
@@ -136,15 +140,12 @@ bool compute_rows(const Request& request, const Plotter& plotter, int threads, c
                   const std::atomic<bool>& stop, std::string& error) {
   const SampleGrid grid(request, plotter);
   const int workers = threads < 1 ? 1 : threads;
-  Band band(workers * 4, PngStream::row_bytes(request.width, pixel_format(request)));
-  std::atomic<int> next_row{0};
+  Band band(workers * 8, request.height, PngStream::row_bytes(request.width, pixel_format(request)));
 
   auto work = [&] {
     try {
       WorkerBuffers buffers;
-      for (;;) {
-        const int row = next_row.fetch_add(1);
-        if (row >= request.height || !band.wait_for_room(row)) return;
+      for (int row = band.claim(); row >= 0; row = band.claim()) {
         compute_row(grid, request, row, buffers, band.slot(row));
         band.finished(row);
       }
