@@ -125,7 +125,7 @@ void usage_error(const Program& program, const std::string& message) {
 }
 
 void print_help(const Program& program) {
-  const bool biomorph_like = std::strcmp(program.plotter->method_option, "formula") == 0;
+  const std::string method_usage = std::string("--") + program.plotter->method_option + " N";
   std::printf(
       "Usage: %s [OPTION]...\n"
       "  or:  %s --render FILE.png --%s N --origin RE,IM --side S [OPTION]...\n"
@@ -152,7 +152,7 @@ void print_help(const Program& program) {
       "\n"
       "Picture files (no dialogue and no display; the picture alone, any size):\n"
       "  --render FILE    write the picture of the region into the PNG file FILE\n"
-      "  --%s N %s the %s, 1 to %d, as the menu numbers them\n"
+      "  %-15s  the %s, 1 to %d, as the menu numbers them\n"
       "  --origin RE,IM   the lower-left corner\n"
       "  --side S         the side of the square (the width of a rectangle)\n"
       "  --size W[xH]     pixels across (and down); default 1024, at most 65535\n"
@@ -173,8 +173,7 @@ void print_help(const Program& program) {
       "With --render: 0 when the file is in place, 2 for a wrong command line or FILE,\n"
       "1 when writing fails; Ctrl-C stops the render and leaves no file.\n",
       program.name, program.name, program.plotter->method_option, program.summary, program.name,
-      program.plotter->method_option, biomorph_like ? "  " : "   ", program.plotter->method_option,
-      program.plotter->methods);
+      method_usage.c_str(), program.plotter->method_option, program.plotter->methods);
 }
 
 std::optional<Options> parse_command_line(int argc, char** argv, const Program& program) {

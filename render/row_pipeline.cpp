@@ -1,5 +1,6 @@
 #include "render/row_pipeline.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <exception>
@@ -55,49 +56,49 @@ void compute_row(const SampleGrid& grid, const Request& request, int row, Worker
   }
 }
 
-// The rows in flight: a ring of slots, each holding one finished row until the
-// calling thread has passed it on. A worker claims the next row only when its slot is
-// free, so each row passed on wakes at most one waiting worker.
+// The rows in flight: a ring of slots, each holding one finished unit of rows until
+// the calling thread has passed it on. A worker claims the next unit only when its
+// slot is free, so each unit passed on wakes at most one waiting worker.
 class Band {
  public:
-  Band(int slots, int rows, std::size_t row_bytes)
-      : m_slots(slots), m_rows(rows), m_row_bytes(row_bytes), m_bytes(static_cast<std::size_t>(slots) * row_bytes),
-        m_row_in_slot(static_cast<std::size_t>(slots), -1) {}
+  Band(int slots, int units, std::size_t unit_bytes)
+      : m_slots(slots), m_units(units), m_unit_bytes(unit_bytes), m_bytes(static_cast<std::size_t>(slots) * unit_bytes),
+        m_unit_in_slot(static_cast<std::size_t>(slots), -1) {}
 
-  std::uint8_t* slot(int row) { return &m_bytes[static_cast<std::size_t>(row % m_slots) * m_row_bytes]; }
+  std::uint8_t* slot(int unit) { return &m_bytes[static_cast<std::size_t>(unit % m_slots) * m_unit_bytes]; }
 
-  // Worker: the next row to compute, once its slot is free; -1 when there is none
+  // Worker: the next unit to compute, once its slot is free; -1 when there is none
   // left or the render has ended.
   int claim() {
     std::unique_lock lock(m_mutex);
     for (;;) {
-      if (m_ended || m_next >= m_rows) return -1;
+      if (m_ended || m_next >= m_units) return -1;
       if (m_next < m_passed_on + m_slots) return m_next++;
       m_room.wait_for(lock, std::chrono::milliseconds(100));
     }
   }
-  void finished(int row) {
+  void finished(int unit) {
     bool awaited = false;
     {
       std::lock_guard lock(m_mutex);
-      m_row_in_slot[static_cast<std::size_t>(row % m_slots)] = row;
-      awaited = row == m_passed_on;
+      m_unit_in_slot[static_cast<std::size_t>(unit % m_slots)] = unit;
+      awaited = unit == m_passed_on;
     }
     if (awaited) m_done.notify_one();
   }
-  // Calling thread: waits until `row` is finished, looking at `stop` every 100 ms.
-  bool wait_for_row(int row, const std::atomic<bool>& stop) {
+  // Calling thread: waits until `unit` is finished, looking at `stop` every 100 ms.
+  bool wait_for_unit(int unit, const std::atomic<bool>& stop) {
     std::unique_lock lock(m_mutex);
-    while (m_row_in_slot[static_cast<std::size_t>(row % m_slots)] != row) {
+    while (m_unit_in_slot[static_cast<std::size_t>(unit % m_slots)] != unit) {
       if (m_ended || stop.load()) return false;
       m_done.wait_for(lock, std::chrono::milliseconds(100));
     }
     return true;
   }
-  void passed_on(int row) {
+  void passed_on(int unit) {
     {
       std::lock_guard lock(m_mutex);
-      m_passed_on = row + 1;
+      m_passed_on = unit + 1;
     }
     m_room.notify_one();
   }
@@ -117,10 +118,10 @@ class Band {
 
  private:
   const int m_slots;
-  const int m_rows;
-  const std::size_t m_row_bytes;
+  const int m_units;
+  const std::size_t m_unit_bytes;
   std::vector<std::uint8_t> m_bytes;
-  std::vector<int> m_row_in_slot;
+  std::vector<int> m_unit_in_slot;
   std::mutex m_mutex;
   std::condition_variable m_room;
   std::condition_variable m_done;
@@ -140,14 +141,24 @@ bool compute_rows(const Request& request, const Plotter& plotter, int threads, c
                   const std::atomic<bool>& stop, std::string& error) {
   const SampleGrid grid(request, plotter);
   const int workers = threads < 1 ? 1 : threads;
-  Band band(workers * 8, request.height, PngStream::row_bytes(request.width, pixel_format(request)));
+  const std::size_t row_bytes = PngStream::row_bytes(request.width, pixel_format(request));
+  // Rows are handed out a few at a time, about 64K samples each, so that cheap
+  // formulas do not spend their time handing them out; wide pictures go a row at a time.
+  const long samples_per_row = static_cast<long>(grid.across()) * request.supersample;
+  const int rows_per_unit = static_cast<int>(std::clamp(65536L / samples_per_row, 1L, 64L));
+  const int units = (request.height + rows_per_unit - 1) / rows_per_unit;
+  Band band(workers * 4, units, row_bytes * static_cast<std::size_t>(rows_per_unit));
 
   auto work = [&] {
     try {
       WorkerBuffers buffers;
-      for (int row = band.claim(); row >= 0; row = band.claim()) {
-        compute_row(grid, request, row, buffers, band.slot(row));
-        band.finished(row);
+      for (int unit = band.claim(); unit >= 0; unit = band.claim()) {
+        std::uint8_t* out = band.slot(unit);
+        const int last = std::min(request.height, (unit + 1) * rows_per_unit);
+        for (int row = unit * rows_per_unit; row < last; ++row, out += row_bytes) {
+          compute_row(grid, request, row, buffers, out);
+        }
+        band.finished(unit);
       }
     } catch (const std::exception& failure) {
       band.end(std::string("a worker failed: ") + failure.what());
@@ -158,12 +169,17 @@ bool compute_rows(const Request& request, const Plotter& plotter, int threads, c
   for (int i = 0; i < workers; ++i) pool.emplace_back(work);
 
   bool complete = true;
-  for (int row = 0; row < request.height; ++row) {
-    if (!band.wait_for_row(row, stop) || !sink(row, band.slot(row))) {
+  for (int unit = 0; unit < units && complete; ++unit) {
+    if (!band.wait_for_unit(unit, stop)) {
       complete = false;
       break;
     }
-    band.passed_on(row);
+    const std::uint8_t* rows = band.slot(unit);
+    const int last = std::min(request.height, (unit + 1) * rows_per_unit);
+    for (int row = unit * rows_per_unit; row < last && complete; ++row, rows += row_bytes) {
+      complete = !stop.load() && sink(row, rows);
+    }
+    band.passed_on(unit);
   }
   band.end();
   for (std::thread& worker : pool) worker.join();

@@ -15,8 +15,8 @@
 
 namespace {
 
-// The README's figure: at most 20 differing pixels in a million.
-constexpr double kMostDifferingShare = 20e-6;
+// The README's figure: fewer than 5 differing pixels in a million.
+constexpr double kMostDifferingShare = 5e-6;
 
 #ifdef RENDER_TEST_RADIOLAR
 const render::Plotter kPlotter{"radiolar", "method", 1, 3, radiolar::method_name, radiolar::colour_without_key_tests,
@@ -53,7 +53,7 @@ TEST(FastAgainstExact, DiffersOnlyOnAFewEscapeEdgePixels) {
   std::mt19937_64 random(12);
   std::uniform_real_distribution<double> log_side(-2.0, 0.7);  // sides from 0.01 to 5
   std::uniform_real_distribution<double> centre(-2.0, 2.0);
-  constexpr int kRegions = 24;
+  constexpr int kRegions = 40;
   constexpr int kSize = 150;  // the programs' own size: the increment is not a power of two
   for (int method = 1; method <= kPlotter.methods; ++method) {
     long differing = 0, pixels = 0;

@@ -123,6 +123,19 @@ TEST(RenderCommand, SizesSupersamplingAndTheFastArithmeticGiveTheirFiles) {
   }
 }
 
+TEST(RenderCommand, TheFastArithmeticSaysWhenTheSideIsTooSmallForIt) {
+  const auto folder = temp_folder("out");
+  const auto logs = temp_folder("logs");
+  const Ended ended = run(
+      kBiomorph,
+      {"--render", (folder / "tiny.png").string(), "--formula", "1", "--origin", "1,1", "--side", "1e-14", "--size", "64"},
+      logs);
+  EXPECT_EQ(ended.exit_status, 0);
+  EXPECT_NE(ended.standard_error.find("is too small for double precision to separate the pixels"), std::string::npos)
+      << ended.standard_error;
+  EXPECT_TRUE(display::read_png((folder / "tiny.png").string()));
+}
+
 TEST(RenderCommand, SupersamplingAveragesTheColours) {
   // Far out every sample escapes at once with both parts beyond 10: colour 3, white.
   // On the edge of the figure the mean mixes black and the drawing colours.
