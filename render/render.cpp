@@ -133,6 +133,8 @@ int render_file(const Request& request, const Plotter& plotter) {
     std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
     return 2;
   }
+  // Caught before the temporary file exists, so that no signal can leave it behind.
+  StopSignals signals;
   std::string error;
   OutputFile file;
   if (!file.open(request.path, request.force, error)) {
@@ -146,7 +148,6 @@ int render_file(const Request& request, const Plotter& plotter) {
                  program, number_text(request.side).c_str());
   }
 
-  StopSignals signals;
   PngStream png;
   if (!png.start(file.stream(), request.width, request.height, pixel_format(request), text_chunks(request, plotter),
                  error)) {

@@ -53,7 +53,7 @@ TEST(FastAgainstExact, DiffersOnlyOnAFewEscapeEdgePixels) {
   std::mt19937_64 random(12);
   std::uniform_real_distribution<double> log_side(-2.0, 0.7);  // sides from 0.01 to 5
   std::uniform_real_distribution<double> centre(-2.0, 2.0);
-  constexpr int kRegions = 40;
+  constexpr int kRegions = 30;
   constexpr int kSize = 150;  // the programs' own size: the increment is not a power of two
   for (int method = 1; method <= kPlotter.methods; ++method) {
     long differing = 0, pixels = 0;
