@@ -2,10 +2,9 @@
 
 #include <CLI/CLI.hpp>
 
-#include <cerrno>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "app/run_program.h"
@@ -20,7 +19,6 @@ using render::quoted;
 std::optional<double> whole_number(const std::string& text) {
   if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
   char* end = nullptr;
-  errno = 0;
   const double value = std::strtod(text.c_str(), &end);
   if (end != text.c_str() + text.size()) return std::nullopt;
   return value;
