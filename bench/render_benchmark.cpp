@@ -18,7 +18,11 @@
 #include <thread>
 #include <vector>
 
-#include "plotter.h"
+#ifdef RENDER_BENCH_RADIOLAR
+#include "radiolar/plotter.h"
+#else
+#include "biomorph/plotter.h"
+#endif
 #include "render/fast_kernel.h"
 #include "render/row_pipeline.h"
 

@@ -1,7 +1,7 @@
 // biomorph: draws biomorphs of five formulas on the emulated PC's graphics screen.
 #include "app/run_program.h"
-#include "biomorph_dialogue.h"
-#include "plotter.h"
+#include "biomorph/biomorph_dialogue.h"
+#include "biomorph/plotter.h"
 
 int main(int argc, char** argv) {
   const Dialogue& dialogue = biomorph::dialogue();

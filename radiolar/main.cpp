@@ -1,8 +1,8 @@
 // radiolar: draws the radiolarian figure of z^3 + 0.5 in three colourings on the
 // emulated PC's graphics screen.
 #include "app/run_program.h"
-#include "plotter.h"
-#include "radiolar_dialogue.h"
+#include "radiolar/plotter.h"
+#include "radiolar/radiolar_dialogue.h"
 
 int main(int argc, char** argv) {
   const Dialogue& dialogue = radiolar::dialogue();

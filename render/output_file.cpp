@@ -37,15 +37,14 @@ bool OutputFile::open(const std::string& path, bool replace, std::string& error)
   m_path = path;
   m_replace = replace;
   struct stat info {};
-  if (::stat(path.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) {
-      error = quoted(path) + " is a folder";
-      return false;
-    }
-    if (!replace) {
-      error = quoted(path) + " is already there (--force replaces it)";
-      return false;
-    }
+  if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    error = quoted(path) + " is a folder";
+    return false;
+  }
+  // A symbolic link counts as there, even one that leads nowhere: it is never followed.
+  if (!replace && ::lstat(path.c_str(), &info) == 0) {
+    error = quoted(path) + " is already there (--force replaces it)";
+    return false;
   }
   const std::string folder = folder_of(path);
   const std::string base = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);

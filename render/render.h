@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "complex.h"
+#include "complex/complex.h"
 
 namespace render {
 

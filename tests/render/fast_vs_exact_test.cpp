@@ -8,7 +8,11 @@
 #include <random>
 #include <vector>
 
-#include "plotter.h"
+#ifdef RENDER_TEST_RADIOLAR
+#include "radiolar/plotter.h"
+#else
+#include "biomorph/plotter.h"
+#endif
 #include "render/fast_kernel.h"
 #include "render/row_pipeline.h"
 #include "render/sample_grid.h"
