@@ -232,6 +232,8 @@ TEST(RenderCommand, AFileOrFolderThatCannotTakeThePictureIsReported) {
   const std::string existing = (folder / "there.png").string();
   std::ofstream(existing) << "keep me";
   std::ofstream((folder / "plain-file").string()) << "a file, not a folder";
+  const std::string dangling = (folder / "link.png").string();
+  std::filesystem::create_symlink(folder / "nowhere.png", dangling);
   struct Case {
     std::string path;
     std::vector<std::string> extra;
@@ -241,6 +243,7 @@ TEST(RenderCommand, AFileOrFolderThatCannotTakeThePictureIsReported) {
   const Case cases[] = {
       {folder.string(), {}, 2, "' is a folder"},
       {existing, {}, 2, "'" + existing + "' is already there (--force replaces it)"},
+      {dangling, {}, 2, "'" + dangling + "' is already there (--force replaces it)"},
       {(folder / "missing" / "x.png").string(), {}, 2, "No such file or directory"},
       {(folder / "plain-file" / "x.png").string(), {}, 2, "Not a directory"},
       {"/proc/version", {"--force"}, 2, "cannot write '/proc/version'"},
@@ -257,8 +260,9 @@ TEST(RenderCommand, AFileOrFolderThatCannotTakeThePictureIsReported) {
   std::string kept;
   std::getline(in, kept);
   EXPECT_EQ(kept, "keep me");
-  const auto names = files_in(folder);
-  EXPECT_EQ(names.size(), 2u);  // there.png and plain-file, no temporary file
+  EXPECT_TRUE(std::filesystem::is_symlink(dangling));
+  EXPECT_FALSE(std::filesystem::exists(folder / "nowhere.png"));  // never followed
+  EXPECT_EQ(files_in(folder).size(), 3u);  // there.png, plain-file and link.png: no temporary file
 
   // --force replaces it with the picture.
   const Ended forced =
@@ -266,7 +270,7 @@ TEST(RenderCommand, AFileOrFolderThatCannotTakeThePictureIsReported) {
           logs);
   EXPECT_EQ(forced.exit_status, 0) << forced.standard_error;
   EXPECT_TRUE(display::read_png(existing));
-  EXPECT_EQ(files_in(folder).size(), 2u);
+  EXPECT_EQ(files_in(folder).size(), 3u);
 }
 
 TEST(RenderCommand, CtrlCStopsTheRenderAndLeavesNoFile) {
