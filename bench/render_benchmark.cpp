@@ -20,7 +20,9 @@
 
 #ifdef RENDER_BENCH_RADIOLAR
 #include "radiolar/plotter.h"
+#include "radiolar/radiolar_dialogue.h"
 #else
+#include "biomorph/biomorph_dialogue.h"
 #include "biomorph/plotter.h"
 #endif
 #include "render/fast_kernel.h"
@@ -29,13 +31,29 @@
 namespace {
 
 #ifdef RENDER_BENCH_RADIOLAR
-const render::Plotter kPlotter{"radiolar", "method", 1, 3, radiolar::method_name, radiolar::colour_without_key_tests,
-                               -11.0, 11.0, 20.0f};
+const Dialogue& kDialogue = radiolar::dialogue();
+const render::Plotter kPlotter{.program = "radiolar",
+                               .method_option = "method",
+                               .family = 1,
+                               .methods = kDialogue.menu_entries,
+                               .method_name = radiolar::method_name,
+                               .exact_colour = radiolar::colour_without_key_tests,
+                               .origin_lower = kDialogue.origin_lower,
+                               .origin_upper = kDialogue.origin_upper,
+                               .side_upper = kDialogue.side_upper};
 const double kOrigin[2] = {-1.6, -1.4};
 const double kSide = 3.1;
 #else
-const render::Plotter kPlotter{"biomorph", "formula", 0, 5, biomorph::formula_name, biomorph::colour_without_key_tests,
-                               -21.0, 21.0, 40.0f};
+const Dialogue& kDialogue = biomorph::dialogue();
+const render::Plotter kPlotter{.program = "biomorph",
+                               .method_option = "formula",
+                               .family = 0,
+                               .methods = kDialogue.menu_entries,
+                               .method_name = biomorph::formula_name,
+                               .exact_colour = biomorph::colour_without_key_tests,
+                               .origin_lower = kDialogue.origin_lower,
+                               .origin_upper = kDialogue.origin_upper,
+                               .side_upper = kDialogue.side_upper};
 const double kOrigin[2] = {-2.0, -2.0};
 const double kSide = 4.0;
 #endif

@@ -5,11 +5,15 @@
 
 int main(int argc, char** argv) {
   const Dialogue& dialogue = biomorph::dialogue();
-  const render::Plotter plotter{"biomorph",           "formula",
-                                0,                    dialogue.menu_entries,
-                                biomorph::formula_name, biomorph::colour_without_key_tests,
-                                dialogue.origin_lower, dialogue.origin_upper,
-                                dialogue.side_upper};
+  const render::Plotter plotter{.program = "biomorph",
+                                .method_option = "formula",
+                                .family = 0,
+                                .methods = dialogue.menu_entries,
+                                .method_name = biomorph::formula_name,
+                                .exact_colour = biomorph::colour_without_key_tests,
+                                .origin_lower = dialogue.origin_lower,
+                                .origin_upper = dialogue.origin_upper,
+                                .side_upper = dialogue.side_upper};
   const app::Program program{"biomorph", "Draw biomorphs: pictures of five complex formulas, in the style of a 1980s PC.",
                              &dialogue, &plotter};
   return app::run_program(argc, argv, program);

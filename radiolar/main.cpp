@@ -6,11 +6,15 @@
 
 int main(int argc, char** argv) {
   const Dialogue& dialogue = radiolar::dialogue();
-  const render::Plotter plotter{"radiolar",           "method",
-                                1,                    dialogue.menu_entries,
-                                radiolar::method_name, radiolar::colour_without_key_tests,
-                                dialogue.origin_lower, dialogue.origin_upper,
-                                dialogue.side_upper};
+  const render::Plotter plotter{.program = "radiolar",
+                                .method_option = "method",
+                                .family = 1,
+                                .methods = dialogue.menu_entries,
+                                .method_name = radiolar::method_name,
+                                .exact_colour = radiolar::colour_without_key_tests,
+                                .origin_lower = dialogue.origin_lower,
+                                .origin_upper = dialogue.origin_upper,
+                                .side_upper = dialogue.side_upper};
   const app::Program program{"radiolar",
                              "Draw the radiolarian of z^3 + 0.5 in three colourings, in the style of a 1980s PC.",
                              &dialogue, &plotter};

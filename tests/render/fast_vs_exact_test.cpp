@@ -10,7 +10,9 @@
 
 #ifdef RENDER_TEST_RADIOLAR
 #include "radiolar/plotter.h"
+#include "radiolar/radiolar_dialogue.h"
 #else
+#include "biomorph/biomorph_dialogue.h"
 #include "biomorph/plotter.h"
 #endif
 #include "render/fast_kernel.h"
@@ -23,11 +25,27 @@ namespace {
 constexpr double kMostDifferingShare = 5e-6;
 
 #ifdef RENDER_TEST_RADIOLAR
-const render::Plotter kPlotter{"radiolar", "method", 1, 3, radiolar::method_name, radiolar::colour_without_key_tests,
-                               -11.0, 11.0, 20.0f};
+const Dialogue& kDialogue = radiolar::dialogue();
+const render::Plotter kPlotter{.program = "radiolar",
+                               .method_option = "method",
+                               .family = 1,
+                               .methods = kDialogue.menu_entries,
+                               .method_name = radiolar::method_name,
+                               .exact_colour = radiolar::colour_without_key_tests,
+                               .origin_lower = kDialogue.origin_lower,
+                               .origin_upper = kDialogue.origin_upper,
+                               .side_upper = kDialogue.side_upper};
 #else
-const render::Plotter kPlotter{"biomorph", "formula", 0, 5, biomorph::formula_name, biomorph::colour_without_key_tests,
-                               -21.0, 21.0, 40.0f};
+const Dialogue& kDialogue = biomorph::dialogue();
+const render::Plotter kPlotter{.program = "biomorph",
+                               .method_option = "formula",
+                               .family = 0,
+                               .methods = kDialogue.menu_entries,
+                               .method_name = biomorph::formula_name,
+                               .exact_colour = biomorph::colour_without_key_tests,
+                               .origin_lower = kDialogue.origin_lower,
+                               .origin_upper = kDialogue.origin_upper,
+                               .side_upper = kDialogue.side_upper};
 #endif
 
 std::vector<std::uint8_t> picture(const render::Request& request) {
