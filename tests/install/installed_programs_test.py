@@ -120,6 +120,7 @@ COMPLETION_CASES = [
     (["--save", ""], {"pictures/"}),
     (["--keys", "sc"], {"script.txt"}),
     (["--headless", "--w"], {"--window"}),
+    (["--render", "o"], {"old.png"}),
 ]
 
 
@@ -130,8 +131,9 @@ def check_completion(prefix_dir, share_dir, program, work):
     installed = os.path.join(share_dir, "bash-completion", "completions", program)
     folder = os.path.join(work, f"completion-{program}")
     os.makedirs(os.path.join(folder, "pictures"), exist_ok=True)
-    with open(os.path.join(folder, "script.txt"), "w", encoding="utf-8") as file:
-        file.write("n\n")
+    for name in ("script.txt", "old.png", "other.txt"):
+        with open(os.path.join(folder, name), "w", encoding="utf-8") as file:
+            file.write("n\n")
     for typed, wanted in COMPLETION_CASES:
         words = [program] + typed
         line = " ".join(words)
