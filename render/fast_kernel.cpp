@@ -1,13 +1,16 @@
 #include "render/fast_kernel.h"
 
-#include <hwy/targets.h>
-
 namespace render {
 namespace {
 
+// Whether the processor (and the system, for the AVX state) runs the AVX2 kernel,
+// which is built for Haswell (x86-64-v3) with AES and CLMUL, as Highway's AVX2 target
+// asks. The compiler's own check serves here: asking Highway's library instead would
+// load it into every start of the programs, and it spends milliseconds measuring its
+// timer as it loads.
 bool has_avx2() {
 #if defined(__x86_64__) || defined(__i386__)
-  return (hwy::SupportedTargets() & HWY_AVX2) != 0;
+  return __builtin_cpu_supports("x86-64-v3") && __builtin_cpu_supports("aes") && __builtin_cpu_supports("pclmul");
 #else
   return false;
 #endif
