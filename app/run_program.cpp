@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 
+#include "app/paced_display.h"
 #include "display/factory.h"
+#include "display/headless/headless_display.h"
 #include "display/screen_files.h"
 #include "pc/console.h"
 #include "plot/picture.h"
@@ -29,6 +31,7 @@ constexpr int kInterrupted = 130;
 struct Options {
   display::DisplayRequest display;
   std::string save_folder;
+  std::optional<Pace> pace;
   bool help = false;
   bool version = false;
 };
@@ -43,8 +46,11 @@ void print_help(const Program& program) {
       "picture on a 320 x 200 four-colour graphics screen. A key stops the drawing; a key\n"
       "then returns to the text screen, which asks \"Again ? \".\n"
       "\n"
-      "Displays (without one of these, the terminal is used when standard input and\n"
-      "output are a terminal, otherwise the headless display with keys from standard input):\n"
+      "Displays (without one of these: when standard input and output are a terminal,\n"
+      "the terminal, unless it cannot show the pictures pixel-exact and a desktop is\n"
+      "there, when a window opens and the terminal says so; otherwise the headless\n"
+      "display with keys from standard input, said on standard error when standard\n"
+      "input is a terminal):\n"
       "  --terminal       run in this terminal\n"
       "  --window         run in a desktop window\n"
       "  --headless       show nothing; read keys from a key script\n"
@@ -54,6 +60,9 @@ void print_help(const Program& program) {
       "  --save DIR       save every picture into DIR as %s-NNNN.png; snapshots\n"
       "                   of the headless display go there too (DIR is made if missing)\n"
       "  --no-graphics    headless: behave as a PC whose graphics cannot start\n"
+      "  --pace PIXELS|pc draw at most PIXELS pixels a second, or about as fast as the\n"
+      "                   original PC (a 4.77 MHz 8088 with its 8087); a key still stops\n"
+      "                   the drawing\n"
       "  -h, --help       show this help and exit\n"
       "  -V, --version    show the version and exit\n"
       "\n"
@@ -115,13 +124,18 @@ std::optional<Options> parse(int argc, char** argv, const Program& program) {
         return std::nullopt;
       }
       (arg == "--keys" ? options.display.keys_file : options.save_folder) = value;
+    } else if (arg == "--pace") {
+      if (!take_value() || !(options.pace = parse_pace(value))) {
+        usage_error(program, "option '--pace' needs a number of pixels a second (1 to 10000000) or pc");
+        return std::nullopt;
+      }
     } else if (arg == "--no-graphics") {
       options.display.no_graphics = true;
     } else {
       usage_error(program, (arg.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") + arg + "'");
       return std::nullopt;
     }
-    if (has_value && arg != "--keys" && arg != "--save") {
+    if (has_value && arg != "--keys" && arg != "--save" && arg != "--pace") {
       usage_error(program, "option '" + arg + "' takes no value");
       return std::nullopt;
     }
@@ -165,6 +179,14 @@ class PictureSaving : public plot::PictureObserver {
   std::string m_failure;
 };
 
+// With --pace, the display is wrapped so that drawing keeps the pace; a headless
+// display is not asked for keys while the pace waits, since it counts key tests.
+std::unique_ptr<display::Display> with_pace(std::unique_ptr<display::Display> display, const std::optional<Pace>& pace) {
+  if (!pace) return display;
+  const bool counts_key_tests = dynamic_cast<display::HeadlessDisplay*>(display.get()) != nullptr;
+  return std::make_unique<PacedDisplay>(std::move(display), *pace, !counts_key_tests);
+}
+
 // Runs the dialogue on the machine until it ends, and says how: normally (nothing), or
 // by the machine ending the program.
 std::optional<pc::EndReason> run_dialogue(pc::Machine& machine, const Dialogue& dialogue) {
@@ -204,6 +226,7 @@ int run_program(int argc, char** argv, const Program& program) {
     std::fprintf(stderr, "%s: %s\n", program.name, made.failure.message.c_str());
     return made.failure.kind == display::DisplayFailure::Kind::bad_usage ? kUsageError : kCannotRun;
   }
+  made.display = with_pace(std::move(made.display), options->pace);
   display::Display& screen = *made.display;
 
   pc::Machine machine(screen);
