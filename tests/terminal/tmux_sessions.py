@@ -427,8 +427,10 @@ def half_blocks(binary):
                 row = shown[y // 2] if y // 2 < len(shown) else []
                 for x in range(320):
                     c, fg, bg = row[x] if x < len(row) else (" ", 0, 0)
-                    colour = fg if c == "\u2580" and y % 2 == 0 else bg
-                    if c not in (" ", "\u2580") or colour != picture[y][x]:
+                    upper = c == "\u2580" and y % 2 == 0
+                    lower = c == "\u2584" and y % 2 == 1
+                    colour = fg if upper or lower else bg
+                    if c not in (" ", "\u2580", "\u2584") or colour != picture[y][x]:
                         return "pixel %d,%d shows %r %06x, the picture has %06x" % (x, y, c, colour or 0,
                                                                                    picture[y][x])
             return None
