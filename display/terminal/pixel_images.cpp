@@ -233,11 +233,20 @@ std::string pixel_band(GraphicsProtocol protocol, const pc::GraphicsScreen& scre
 std::string kitty_start(const PixelPlacement& placement) {
   const int width = placement.width_px();
   const int height = placement.band_height_px() * placement.bands();
-  const std::vector<std::uint8_t> black(static_cast<std::size_t>(width * height * 3), 0);
-  // One image and one placement, both numbered 1; C=1 leaves the cursor where it is,
-  // q=2 asks for no answers.
-  return kitty_command("a=T,f=24,o=z,i=1,p=1,q=2,C=1,s=" + std::to_string(width) + ",v=" + std::to_string(height),
-                       black);
+  // The same few kilobytes for every picture of a size: compressed once.
+  static thread_local int made_width = 0;
+  static thread_local int made_height = 0;
+  static thread_local std::string made;
+  if (width != made_width || height != made_height) {
+    const std::vector<std::uint8_t> black(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
+    // One image and one placement, both numbered 1; C=1 leaves the cursor where it is,
+    // q=2 asks for no answers.
+    made = kitty_command("a=T,f=24,o=z,i=1,p=1,q=2,C=1,s=" + std::to_string(width) + ",v=" + std::to_string(height),
+                         black);
+    made_width = width;
+    made_height = height;
+  }
+  return made;
 }
 
 }  // namespace display::terminal

@@ -218,6 +218,7 @@ void TerminalDisplay::show(const pc::Screens& screens) {
 }
 
 void TerminalDisplay::draw(const pc::Screens& screens) {
+  m_frame_started = std::chrono::steady_clock::now();
   const bool kitty = m_capabilities.protocol == GraphicsProtocol::kitty;
   std::string out;
   if (m_redraw || too_small()) {
@@ -262,6 +263,8 @@ void TerminalDisplay::draw(const pc::Screens& screens) {
   }
   m_redraw = false;
   m_shown_revision = screens.revision();
+  m_frame_costs.largest_bytes = std::max(m_frame_costs.largest_bytes, out.size());
+  m_frame_costs.longest = std::max(m_frame_costs.longest, std::chrono::steady_clock::now() - m_frame_started);
   if (!out.empty()) m_session->write_all(out);
 }
 
@@ -310,7 +313,7 @@ void TerminalDisplay::draw_pixels(const pc::Screens& screens, std::string& out) 
     }
     std::vector<std::uint8_t>& shown = m_band_shown[static_cast<std::size_t>(band)];
     if (rows == shown) continue;
-    if (out.size() >= kFrameBudget) {
+    if (out.size() >= kFrameBudget || std::chrono::steady_clock::now() - m_frame_started >= kFrameTimeBudget) {
       m_bands_pending = true;
       break;
     }

@@ -52,6 +52,16 @@ class TerminalDisplay : public Display {
   void show(const pc::Screens& screens);
 
   const TerminalCapabilities& capabilities() const { return m_capabilities; }
+  // Whether rows of a pixel picture wait for the next frame (for the benchmark, which
+  // shows them all as wait_for_key does).
+  bool frames_pending() const { return m_bands_pending; }
+  // The largest frame written so far and the longest time one took to make (its
+  // writing waits on the terminal, which reads as fast as it draws).
+  struct FrameCosts {
+    std::size_t largest_bytes = 0;
+    std::chrono::steady_clock::duration longest{};
+  };
+  const FrameCosts& frame_costs() const { return m_frame_costs; }
 
  private:
   static constexpr int kPixelsPerClockCheck = 64;
@@ -59,6 +69,7 @@ class TerminalDisplay : public Display {
   static constexpr int kEscapeTimeoutMs = 50;
   // The most one frame of a pixel protocol sends; rows beyond it go in the next frame.
   static constexpr std::size_t kFrameBudget = 60 * 1024;
+  static constexpr std::chrono::milliseconds kFrameTimeBudget{5};
 
   // What the reader thread has for the machine.
   struct Inbox {
@@ -115,6 +126,8 @@ class TerminalDisplay : public Display {
   int m_pixels_since_check = 0;
   std::chrono::steady_clock::time_point m_last_frame{};
   bool m_shut_down = false;
+  FrameCosts m_frame_costs;
+  std::chrono::steady_clock::time_point m_frame_started;
 };
 
 }  // namespace display::terminal
