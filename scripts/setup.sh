@@ -10,7 +10,6 @@ packages=(
   console-setup-linux        # the public-domain console fonts the 8 x 8 font is made from
   libgtest-dev libgmock-dev libbenchmark-dev
   # displays
-  libchafa-dev               # terminal graphics in character cells
   libsdl2-dev                # the window display
   # end-to-end tests of the displays
   tmux xvfb xterm xdotool x11-apps imagemagick
