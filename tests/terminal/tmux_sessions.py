@@ -178,13 +178,13 @@ class Session:
         self.pane.close()
         shutil.rmtree(self.work, ignore_errors=True)
 
-    def start(self, extra=""):
+    def start(self, extra="", args=""):
         # The shell records the settings before and after, and how the program ended.
         # A script, since an interactive shell drops the rest of a command line after a
         # program that died by SIGINT.
         with open(os.path.join(self.work, "run.sh"), "w") as f:
-            f.write("ulimit -c 0\nstty -g > before\n%s %s --terminal --save saved\necho $? > status\n"
-                    "stty -g > after\n" % (extra, self.binary))
+            f.write("ulimit -c 0\nstty -g > before\n%s %s --terminal --save saved %s\necho $? > status\n"
+                    "stty -g > after\n" % (extra, self.binary, args))
         self.pane.run("cd %s; bash run.sh" % self.work)
 
     def status(self):
@@ -538,6 +538,71 @@ def notes(binary):
         del program
 
 
+def paced(binary):
+    """With --pace the picture grows slowly, and a key still stops it at once."""
+    choice = "1" if "biomorph" in binary else "2"
+    with Session(binary, "-2\n-2\n4\ny%s\n" % choice) as s:
+        s.start(args="--pace 2000")
+        s.type_script()
+        s.pane.wait_for(lambda: "REAL PART" in s.pane.text(), "the graphics screen")
+        time.sleep(1)
+        if s.pictures_saved():
+            raise Failure("at 2000 pixels a second the picture stood after a second")
+        s.pane.send_literal("x")
+        s.pane.wait_for(lambda: s.pictures_saved(), "the key to stop the drawing", timeout=5)
+        with open(os.path.join(s.saved, s.pictures_saved()[0]), "rb") as a, \
+                open(os.path.join(s.expected, s.pictures_saved()[0]), "rb") as b:
+            if a.read() == b.read():
+                raise Failure("the stopped picture is the whole picture")
+        s.pane.send_literal("x")
+        s.pane.send_literal("n")
+        s.pane.send_key("Enter")
+        s.check_ended(0)
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
+                               "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    deadline = time.time() + TIMEOUT
+    while not number.endswith(b"\n") and time.time() < deadline:
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_end)
+    if not number.endswith(b"\n"):
+        server.kill()
+        raise Failure("Xvfb did not start")
+    return server, ":" + number.decode().strip()
+
+
+def window_note(binary):
+    """A terminal without pixels and a desktop: the session moves to a window, and the
+    terminal says so in one line."""
+    if shutil.which("Xvfb") is None:
+        raise Skip("Xvfb is not installed")
+    server, display = start_xvfb()
+    try:
+        with Session(binary, "") as s:
+            with open(os.path.join(s.work, "run3.sh"), "w") as f:
+                f.write("DISPLAY=%s sh -c 'echo $$ > pid; exec \"$0\"' %s\necho $? > status\n" % (display, s.binary))
+            s.pane.run("cd %s; bash run3.sh" % s.work)
+            s.pane.wait_for(lambda: "desktop window" in s.pane.text(), "the note on the window")
+            text = s.pane.text().replace("\n", "")
+            if text.count("desktop window") != 1 or "closing the window ends the program" not in text:
+                raise Failure("the note on the window:\n" + s.pane.text())
+            with open(os.path.join(s.work, "pid")) as f:
+                os.kill(int(f.read()), signal.SIGTERM)
+            path = os.path.join(s.work, "status")
+            s.pane.wait_for(lambda: os.path.exists(path) and open(path).read().strip(), "the program to end")
+    finally:
+        server.terminate()
+        server.wait(timeout=5)
+
+
 def type_ahead(binary):
     """Keys typed while the program starts (before raw mode, during the terminal queries) are kept."""
     with Session(binary, "-2\n-2\n4\n{snap confirm}") as s:
@@ -568,6 +633,8 @@ def main():
         "cells-100x40": lambda: cells_picture(binary, 100, 40),
         "cells-200x60": lambda: cells_picture(binary, 200, 60),
         "notes": lambda: notes(binary),
+        "window-note": lambda: window_note(binary),
+        "pace": lambda: paced(binary),
         "too-small": lambda: too_small(binary),
         "suspend": lambda: suspend(binary),
         "half-blocks": lambda: half_blocks(binary),
