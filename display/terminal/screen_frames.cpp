@@ -318,7 +318,9 @@ void write_labels(const pc::CellGrid& text, const CellGeometry& geometry, CellFr
 
 CellFrame graphics_frame(const pc::GraphicsScreen& screen, SymbolSet symbols, int columns, int rows,
                          double cell_aspect) {
-  CellFrame frame(std::clamp(columns, 1, kMaximumColumns), std::clamp(rows, 1, kMaximumRows));
+  // Every cell written in black, so that the terminal's own background shows nowhere.
+  CellFrame frame(std::clamp(columns, 1, kMaximumColumns), std::clamp(rows, 1, kMaximumRows),
+                  Cell{U' ', 0x000000, 0x000000});
   const CellGeometry geometry = choose_cell_geometry(frame.columns, frame.rows, symbols, cell_aspect);
   const SymbolSet drawn = geometry.exact ? SymbolSet::half_blocks : symbols;
   const std::vector<MappedCell> cells = map_cells(screen, geometry, !geometry.exact);

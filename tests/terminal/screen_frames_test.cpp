@@ -117,8 +117,14 @@ TEST(GraphicsFrame, EveryCellShowsOnlyColoursOfThePixelsItCovers) {
           }
         }
       }
-      // And around the picture only black.
-      EXPECT_EQ(frame.at(1, 1).background_rgb, geometry.left > 0 ? 0u : frame.at(1, 1).background_rgb);
+      // Around the picture every cell is written in black.
+      for (int row = 1; row <= rows; ++row) {
+        for (int column = 1; column <= columns; ++column) {
+          const bool inside = column > geometry.left && column <= geometry.left + geometry.columns &&
+                              row > geometry.top && row <= geometry.top + geometry.rows;
+          if (!inside) ASSERT_EQ(frame.at(column, row), (Cell{U' ', 0x000000, 0x000000})) << column << ", " << row;
+        }
+      }
     }
   }
 }
