@@ -122,7 +122,9 @@ TEST(GraphicsFrame, EveryCellShowsOnlyColoursOfThePixelsItCovers) {
         for (int column = 1; column <= columns; ++column) {
           const bool inside = column > geometry.left && column <= geometry.left + geometry.columns &&
                               row > geometry.top && row <= geometry.top + geometry.rows;
-          if (!inside) ASSERT_EQ(frame.at(column, row), (Cell{U' ', 0x000000, 0x000000})) << column << ", " << row;
+          if (!inside) {
+            ASSERT_EQ(frame.at(column, row), (Cell{U' ', 0x000000, 0x000000})) << column << ", " << row;
+          }
         }
       }
     }
