@@ -1,7 +1,8 @@
 // What the terminal can show, found from the environment and from the terminal's own
 // answers to a few queries (primary device attributes, the kitty graphics query,
-// XTVERSION, the cell and text area sizes in pixels): which pixel protocol shows the
-// graphics screen exactly, how colours are written, and which symbols the font has.
+// XTVERSION, XTSMGRAPHICS, the cell and text area sizes in pixels): which pixel protocol
+// shows the graphics screen exactly and how large, how colours are written, and which
+// symbols the font has.
 #pragma once
 
 #include <string>
