@@ -6,10 +6,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 
 #include "display/factory.h"
+#include "display/printable.h"
 #include "display/screen_files.h"
 #include "pc/console.h"
 #include "plot/picture.h"
@@ -66,8 +68,15 @@ void print_help(const Program& program) {
       program.name, program.summary, program.name);
 }
 
+// Says `message` on standard error after the program's name; outside input that it
+// quotes is shown escaped.
+void say_error(const Program& program, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", program.name, display::printable(message).c_str());
+}
+
 void usage_error(const Program& program, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.name, message.c_str(), program.name);
+  say_error(program, message);
+  std::fprintf(stderr, "Try '%s --help' for more information.\n", program.name);
 }
 
 // Returns the options, or nothing after reporting a wrong command line.
@@ -179,9 +188,7 @@ std::optional<pc::EndReason> run_dialogue(pc::Machine& machine, const Dialogue& 
   return ended;
 }
 
-}  // namespace
-
-int run_program(int argc, char** argv, const Program& program) {
+int run_program_unguarded(int argc, char** argv, const Program& program) {
   const std::optional<Options> options = parse(argc, argv, program);
   if (!options) return kUsageError;
   if (options->help) {
@@ -194,14 +201,14 @@ int run_program(int argc, char** argv, const Program& program) {
   }
   std::string error;
   if (!options->save_folder.empty() && !prepare_folder(options->save_folder, error)) {
-    std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
+    say_error(program, error);
     return kUsageError;
   }
   display::DisplayRequest request = options->display;
   request.program = program.name;
   display::MadeDisplay made = display::make_display(request);
   if (!made.display) {
-    std::fprintf(stderr, "%s: %s\n", program.name, made.failure.message.c_str());
+    say_error(program, made.failure.message);
     return made.failure.kind == display::DisplayFailure::Kind::bad_usage ? kUsageError : kCannotRun;
   }
   display::Display& screen = *made.display;
@@ -228,10 +235,22 @@ int run_program(int argc, char** argv, const Program& program) {
   error = saving ? saving->failure() : std::string();
   if (error.empty()) error = screen.failure();
   if (!error.empty()) {
-    std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
+    say_error(program, error);
     return kCannotRun;
   }
   return 0;
+}
+
+}  // namespace
+
+int run_program(int argc, char** argv, const Program& program) {
+  try {
+    return run_program_unguarded(argc, argv, program);
+  } catch (const std::bad_alloc&) {
+    // Whatever display was running has been shut down by the unwinding.
+    say_error(program, "not enough memory");
+    return kCannotRun;
+  }
 }
 
 }  // namespace app
