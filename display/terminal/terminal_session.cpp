@@ -63,10 +63,12 @@ void write_fully(int fd, const char* bytes, std::size_t length) {
   }
 }
 
-// Async-signal-safe: write() and tcsetattr() only.
+// Async-signal-safe: write() and tcsetattr() only. The settings come first: they are
+// what a user cannot do without, and a write can wait on a terminal that reads nothing.
+// Doing it twice does no harm.
 void give_back_terminal() {
-  if (g_state.alternate_screen) write_fully(g_state.output_fd, kLeave, sizeof kLeave - 1);
   ::tcsetattr(g_state.input_fd, TCSANOW, &g_state.found);
+  if (g_state.alternate_screen) write_fully(g_state.output_fd, kLeave, sizeof kLeave - 1);
 }
 
 void take_terminal() {
@@ -109,16 +111,81 @@ void die_by(int signal_number, bool group = false) {
   }
 }
 
+// Reads the numbers "ppid pgrp session" of process `pid` from /proc/PID/stat, with
+// async-signal-safe calls only. False when they cannot be read.
+bool read_process_ids(long pid, long& parent, long& group, long& session) {
+  char path[32] = "/proc/";
+  char digits[24];
+  int n = 0;
+  for (long rest = pid; n == 0 || rest > 0; rest /= 10) digits[n++] = static_cast<char>('0' + rest % 10);
+  std::size_t at = 6;
+  while (n > 0) path[at++] = digits[--n];
+  for (const char* tail = "/stat"; *tail != '\0'; ++tail) path[at++] = *tail;
+  path[at] = '\0';
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char text[512];
+  ssize_t got;
+  do {
+    got = ::read(fd, text, sizeof text - 1);
+  } while (got < 0 && errno == EINTR);
+  ::close(fd);
+  if (got <= 0) return false;
+  // "pid (name) state ppid pgrp session ...": the name may hold anything, so the
+  // fields are read after its last ')'.
+  const char* p = nullptr;
+  for (ssize_t i = 0; i < got; ++i) {
+    if (text[i] == ')') p = text + i + 1;
+  }
+  const char* end = text + got;
+  long* fields[3] = {&parent, &group, &session};
+  if (p == nullptr || p + 3 > end) return false;
+  p += 3;  // " S "
+  for (long* field : fields) {
+    long value = 0;
+    if (p >= end || *p < '0' || *p > '9') return false;
+    while (p < end && *p >= '0' && *p <= '9') value = value * 10 + (*p++ - '0');
+    *field = value;
+    if (p < end) ++p;
+  }
+  return true;
+}
+
+// Whether a stop can happen: not for a session leader (no job-control shell started
+// it: xterm -e, tmux new 'program', ssh -t host program), and not for an orphaned
+// process group (no ancestor in another group of the session to continue it), for
+// which the kernel discards the stop.
+bool stopping_is_possible() {
+  const long group = ::getpgrp();
+  const long session = ::getsid(0);
+  if (session == ::getpid()) return false;
+  long pid = ::getppid();
+  for (int depth = 0; depth < 64 && pid > 1; ++depth) {
+    long parent = 0, parent_group = 0, parent_session = 0;
+    if (!read_process_ids(pid, parent, parent_group, parent_session)) return false;
+    if (parent_session != session) return false;  // no one in the session above the group
+    if (parent_group != group) return true;        // a job-control shell (or the like) above
+    pid = parent;
+  }
+  return false;
+}
+
 void on_ending_signal(int signal_number) {
+  // The flag is cleared only once the terminal is back, so no way out can skip it.
   if (g_active) {
-    g_active = 0;
     give_back_terminal();
+    g_active = 0;
   }
   die_by(signal_number);
 }
 
 void on_stop(int signal_number) {
   const int saved_errno = errno;
+  if (!stopping_is_possible()) {
+    // The kernel would discard the stop: the terminal stays ours and the session goes on.
+    errno = saved_errno;
+    return;
+  }
   if (g_active) give_back_terminal();
   // The group (a shell script that started us) stops only now, after the terminal is
   // given back, so that the shell's "Stopped" lands on its own screen.
@@ -217,12 +284,13 @@ void TerminalSession::restore() {
   m_restored = true;
   // Handlers first, so that no signal can come between and take the terminal again.
   for (int s : kOtherSignals) ::sigaction(s, &g_previous[s], nullptr);
-  g_active = 0;
-  if (m_alternate_screen) write_fully(m_output_fd, kLeave, sizeof kLeave - 1);
-  // At the program's end, answers to queries that came too late are dropped, not left
-  // for the shell to read; after a short exchange of queries, keys typed meanwhile stay
-  // for the display that comes next.
+  // The settings, then the screen, and only then the flag: an ending signal that comes
+  // meanwhile restores them too, which does no harm. At the program's end, answers to
+  // queries that came too late are dropped, not left for the shell to read; after a
+  // short exchange of queries, keys typed meanwhile stay for the display that comes next.
   ::tcsetattr(m_input_fd, m_alternate_screen ? TCSAFLUSH : TCSANOW, &g_state.found);
+  if (m_alternate_screen) write_fully(m_output_fd, kLeave, sizeof kLeave - 1);
+  g_active = 0;
   for (int s : kEndingSignals) ::sigaction(s, &g_previous[s], nullptr);
   for (int s : kCrashSignals) ::sigaction(s, &g_previous[s], nullptr);
   ::close(g_state.wake_read);
@@ -256,6 +324,8 @@ bool TerminalSession::take_resized() { return g_resized.exchange(false); }
 bool TerminalSession::take_continued() { return g_continued.exchange(false); }
 
 void TerminalSession::suspend() {
+  // Where no stop can happen, the suspend key is ignored, as shells ignore it.
+  if (!stopping_is_possible()) return;
   // The whole process group stops, as when the terminal sends SIGTSTP, so that a shell
   // script that started the program stops with it and the shell takes the terminal back.
   g_stop_group.store(true);
