@@ -9,6 +9,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "display/factory.h"
 #include "display/printable.h"
@@ -158,21 +159,36 @@ bool prepare_folder(const std::string& folder, std::string& error) {
   return false;
 }
 
-// Saves every picture that stands with --save; the first failure is kept for the end.
+// Saves every picture that stands with --save. A picture that cannot be saved is
+// told to the display at once and kept for the end; the session goes on.
 class PictureSaving : public plot::PictureObserver {
  public:
-  PictureSaving(const std::string& folder, const std::string& program) : m_saver(folder, program) {}
+  PictureSaving(const std::string& folder, const std::string& program, display::Display& screen)
+      : m_saver(folder, program), m_screen(screen) {}
   void picture_stands(const plot::PictureInfo& info, const pc::GraphicsScreen& screen) override {
-    if (!m_failure.empty()) return;
     std::string why;
-    if (m_saver.save(info, screen, why).empty()) m_failure = "cannot save the picture: " + why;
+    if (!m_saver.save(info, screen, why).empty()) return;
+    m_failures.push_back("cannot save the picture: " + why);
+    m_screen.report_failure(m_failures.back());
   }
-  const std::string& failure() const { return m_failure; }
+  const std::vector<std::string>& failures() const { return m_failures; }
 
  private:
   display::PictureSaver m_saver;
-  std::string m_failure;
+  display::Display& m_screen;
+  std::vector<std::string> m_failures;
 };
+
+// Every failure of the session, after the display is shut down: said on standard error
+// now unless the display said it there already. True when there was any.
+bool say_failures(const Program& program, const display::Display& screen, const PictureSaving* saving) {
+  std::vector<std::string> failures = saving != nullptr ? saving->failures() : std::vector<std::string>();
+  if (!screen.failure().empty()) failures.push_back(screen.failure());
+  if (!screen.says_failures_on_standard_error()) {
+    for (const std::string& failure : failures) say_error(program, failure);
+  }
+  return !failures.empty();
+}
 
 // Runs the dialogue on the machine until it ends, and says how: normally (nothing), or
 // by the machine ending the program.
@@ -215,12 +231,13 @@ int run_program_unguarded(int argc, char** argv, const Program& program) {
 
   pc::Machine machine(screen);
   std::optional<PictureSaving> saving;
-  if (!options->save_folder.empty()) saving.emplace(options->save_folder, program.name);
+  if (!options->save_folder.empty()) saving.emplace(options->save_folder, program.name, screen);
   plot::observe_pictures(saving ? &*saving : nullptr);
   const std::optional<pc::EndReason> ended = run_dialogue(machine, *program.dialogue);
   plot::observe_pictures(nullptr);
   screen.shut_down(machine.screens());
   std::fflush(stdout);
+  const bool failed = say_failures(program, screen, saving ? &*saving : nullptr);
 
   if (ended == pc::EndReason::break_key) {
     // Ctrl-C ends the program as an interrupt would, so a shell sees it as one.
@@ -232,13 +249,7 @@ int run_program_unguarded(int argc, char** argv, const Program& program) {
     std::fprintf(stderr, "%s: BGI Error: Graphics not initialized (use 'initgraph')\n", program.name);
     return kGraphicsFailed;
   }
-  error = saving ? saving->failure() : std::string();
-  if (error.empty()) error = screen.failure();
-  if (!error.empty()) {
-    say_error(program, error);
-    return kCannotRun;
-  }
-  return 0;
+  return failed ? kCannotRun : 0;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "display/printable.h"
 #include "display/screen_files.h"
 
 namespace display {
@@ -63,7 +64,9 @@ void HeadlessDisplay::deliver_timed_key(pc::Keyboard& keyboard) {
 void HeadlessDisplay::write_pending_snapshots(const pc::Screens& screens) {
   for (const std::string& name : m_pending_snapshots) {
     std::string error;
-    if (!write_snapshot(screens, m_options.snapshot_folder, name, error) && m_error.empty()) m_error = error;
+    if (write_snapshot(screens, m_options.snapshot_folder, name, error)) continue;
+    report_failure(error);
+    if (m_error.empty()) m_error = error;
   }
   m_pending_snapshots.clear();
 }
@@ -91,7 +94,7 @@ void HeadlessDisplay::shut_down(const pc::Screens& screens) {
 }
 
 void HeadlessDisplay::report_failure(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", m_options.program.c_str(), message.c_str());
+  std::fprintf(stderr, "%s: %s\n", m_options.program.c_str(), printable(message).c_str());
 }
 
 }  // namespace display

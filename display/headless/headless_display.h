@@ -39,6 +39,7 @@ class HeadlessDisplay : public Display {
 
   // A failure is said on standard error at once; the headless display shows nothing else.
   void report_failure(const std::string& message) override;
+  bool says_failures_on_standard_error() const override { return true; }
   // A snapshot that could not be written; empty when none.
   std::string failure() const override { return m_error; }
 

@@ -351,6 +351,34 @@ def suspend_impossible(binary):
             raise Failure("the program stopped")
 
 
+def failed_save(binary):
+    """A picture that cannot be saved (a full disk) does not end the session: the dialogue
+    goes on, and once the terminal is given back the failure is said with its reason and
+    the exit status is 1."""
+    if os.geteuid() != 0:
+        raise Skip("mounting a small file system needs root")
+    with Session(binary, "{snap banner}-2\n-2\n4\ny1\nq{snap again}n\n") as s:
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", s.saved]).returncode != 0:
+            raise Skip("cannot mount a tmpfs")
+        try:
+            fd = os.open(os.path.join(s.saved, "filler"), os.O_WRONLY | os.O_CREAT)
+            try:
+                while os.write(fd, b"f" * 4096) > 0:
+                    pass
+            except OSError:
+                pass
+            os.close(fd)
+            s.start()
+            s.type_script()
+            s.check_ended(1)
+            joined = lambda: "".join(s.pane.lines())
+            s.pane.wait_for(lambda: "cannot save the picture" in joined(), "the failure to be said")
+            if "No space left on device" not in joined():
+                raise Failure("the reason is not said:\n" + s.pane.text())
+        finally:
+            subprocess.run(["umount", s.saved])
+
+
 # The 16 standard colours by SGR index, as the PC shows them (the display's colours are among them).
 STANDARD_COLOURS = [0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
                     0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF]
@@ -463,6 +491,7 @@ def main():
         "too-small": lambda: too_small(binary),
         "suspend": lambda: suspend(binary),
         "suspend-impossible": lambda: suspend_impossible(binary),
+        "failed-save": lambda: failed_save(binary),
         "half-blocks": lambda: half_blocks(binary),
         "type-ahead": lambda: type_ahead(binary),
     }
