@@ -9,6 +9,7 @@ packages=(
   libspng-dev zlib1g-dev     # PNG pictures
   console-setup-linux        # the public-domain console fonts the 8 x 8 font is made from
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev   # the fuzz targets (libFuzzer), built in a tree of their own
   # displays
   libchafa-dev               # terminal graphics in character cells
   libsdl2-dev                # the window display
