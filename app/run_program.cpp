@@ -53,7 +53,7 @@ void print_help(const Program& program) {
       "  --headless       show nothing; read keys from a key script\n"
       "\n"
       "Options:\n"
-      "  --keys FILE      the headless display's key script (default: standard input)\n"
+      "  --keys FILE      the headless display's key script (default, or FILE -: standard input)\n"
       "  --save DIR       save every picture into DIR as %s-NNNN.png; snapshots\n"
       "                   of the headless display go there too (DIR is made if missing)\n"
       "  --no-graphics    headless: behave as a PC whose graphics cannot start\n"
@@ -65,7 +65,8 @@ void print_help(const Program& program) {
       "\n"
       "Exit status: 0 when the dialogue ends (an answer other than y to \"Again ? \", or the\n"
       "end of the input), 2 for a wrong command line or key script, 1 when the display\n"
-      "cannot start, 255 when graphics cannot start; Ctrl-C ends the program as SIGINT.\n",
+      "cannot start or a file could not be written, 255 when graphics cannot start;\n"
+      "Ctrl-C ends the program as SIGINT.\n",
       program.name, program.summary, program.name);
 }
 
