@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "display/printable.h"
 #include "display/terminal/screen_frames.h"
 #include "display/terminal/terminal_display.h"
 #include "display/terminal/terminal_session.h"
@@ -48,7 +49,7 @@ MadeDisplay make_terminal_display(const DisplayRequest& /*request*/, const Termi
   const terminal::TerminalEnvironment environment = terminal::read_environment();
   std::string warning;
   terminal::choose_capabilities(environment, nullptr, &warning);
-  if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+  if (!warning.empty()) std::fprintf(stderr, "%s\n", printable(warning).c_str());  // it quotes the environment
 
   std::string error;
   auto session = terminal::TerminalSession::open(STDIN_FILENO, STDOUT_FILENO, error);
