@@ -111,9 +111,9 @@ void die_by(int signal_number, bool group = false) {
   }
 }
 
-// Reads the numbers "ppid pgrp session" of process `pid` from /proc/PID/stat, with
-// async-signal-safe calls only. False when they cannot be read.
-bool read_process_ids(long pid, long& parent, long& group, long& session) {
+// The parent of process `pid`, read from /proc/PID/stat with async-signal-safe calls
+// only; 0 when it cannot be read.
+long parent_of(long pid) {
   char path[32] = "/proc/";
   char digits[24];
   int n = 0;
@@ -123,49 +123,42 @@ bool read_process_ids(long pid, long& parent, long& group, long& session) {
   for (const char* tail = "/stat"; *tail != '\0'; ++tail) path[at++] = *tail;
   path[at] = '\0';
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) return 0;
   char text[512];
   ssize_t got;
   do {
-    got = ::read(fd, text, sizeof text - 1);
+    got = ::read(fd, text, sizeof text);
   } while (got < 0 && errno == EINTR);
   ::close(fd);
-  if (got <= 0) return false;
-  // "pid (name) state ppid pgrp session ...": the name may hold anything, so the
-  // fields are read after its last ')'.
+  // "pid (name) state ppid ...": the name may hold anything, so the field is read
+  // after its last ')'.
   const char* p = nullptr;
   for (ssize_t i = 0; i < got; ++i) {
     if (text[i] == ')') p = text + i + 1;
   }
-  const char* end = text + got;
-  long* fields[3] = {&parent, &group, &session};
-  if (p == nullptr || p + 3 > end) return false;
+  const char* end = text + (got > 0 ? got : 0);
+  if (p == nullptr || end - p < 4) return 0;
   p += 3;  // " S "
-  for (long* field : fields) {
-    long value = 0;
-    if (p >= end || *p < '0' || *p > '9') return false;
-    while (p < end && *p >= '0' && *p <= '9') value = value * 10 + (*p++ - '0');
-    *field = value;
-    if (p < end) ++p;
-  }
-  return true;
+  long parent = 0;
+  while (p < end && *p >= '0' && *p <= '9') parent = parent * 10 + (*p++ - '0');
+  return parent;
 }
 
 // Whether a stop can happen: not for a session leader (no job-control shell started
 // it: xterm -e, tmux new 'program', ssh -t host program), and not for an orphaned
-// process group (no ancestor in another group of the session to continue it), for
-// which the kernel discards the stop.
+// process group (no ancestor in another group of the same session to continue it),
+// whose stops the kernel discards. Async-signal-safe.
 bool stopping_is_possible() {
-  const long group = ::getpgrp();
-  const long session = ::getsid(0);
+  const pid_t group = ::getpgrp();
+  const pid_t session = ::getsid(0);
   if (session == ::getpid()) return false;
   long pid = ::getppid();
   for (int depth = 0; depth < 64 && pid > 1; ++depth) {
-    long parent = 0, parent_group = 0, parent_session = 0;
-    if (!read_process_ids(pid, parent, parent_group, parent_session)) return false;
-    if (parent_session != session) return false;  // no one in the session above the group
-    if (parent_group != group) return true;        // a job-control shell (or the like) above
-    pid = parent;
+    const pid_t ancestor_group = ::getpgid(static_cast<pid_t>(pid));
+    const pid_t ancestor_session = ::getsid(static_cast<pid_t>(pid));
+    if (ancestor_group < 0 || ancestor_session != session) return false;  // no one in the session above
+    if (ancestor_group != group) return true;  // a job-control shell (or the like) above the group
+    pid = parent_of(pid);  // a shell script in the same group: look above it
   }
   return false;
 }
