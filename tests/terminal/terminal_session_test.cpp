@@ -8,7 +8,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace display::terminal {
@@ -16,8 +15,8 @@ namespace {
 
 constexpr tcflag_t kCookedFlags = ECHO | ICANON | ISIG;
 
-// A SIGTERM that comes while the session gives the terminal back (held up here by a
-// terminal that reads nothing, so the screen's last bytes wait) still leaves the
+// A SIGTERM that comes while the session gives the terminal back (held up here by the
+// terminal's output being suspended, so the screen's last bytes wait) still leaves the
 // terminal's settings as they were found.
 TEST(TerminalSession, AnEndingSignalDuringTheRestoreLeavesTheSettingsRestored) {
   const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -36,23 +35,19 @@ TEST(TerminalSession, AnEndingSignalDuringTheRestoreLeavesTheSettingsRestored) {
   const pid_t child = ::fork();
   if (child == 0) {
     const int fd = ::open(name.c_str(), O_RDWR | O_NOCTTY);
-    const int filler = ::open(name.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
     std::string error;
     auto session = TerminalSession::open(fd, fd, error);
-    if (!session || filler < 0) ::_exit(3);
-    char block[1024];
-    std::memset(block, 'x', sizeof block);
-    while (::write(filler, block, sizeof block) > 0) {
-    }
+    if (!session || ::tcflow(fd, TCOOFF) != 0) ::_exit(3);
     [[maybe_unused]] const ssize_t n = ::write(ready[1], "r", 1);
     session->restore();
     ::_exit(0);
   }
   char byte = 0;
   ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ::usleep(200 * 1000);  // the child is in the restore by now, waiting on the full terminal
+  ::usleep(100 * 1000);  // the child is in the restore by now, its screen bytes waiting
   ::kill(child, SIGTERM);
-  // Read what the terminal was sent until the child is gone.
+  // The terminal's output goes on, and what it was sent is read until the child is gone.
+  ASSERT_EQ(::tcflow(keep, TCOON), 0);
   ::fcntl(master, F_SETFL, O_NONBLOCK);
   int status = 0;
   for (;;) {
