@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/run_program.h"
+#include "display/printable.h"
 #include "render/quoted.h"
 
 namespace app {
@@ -119,7 +120,9 @@ std::string option_in(const std::string& message) { return message.substr(0, mes
 }  // namespace
 
 void usage_error(const Program& program, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.name, message.c_str(), program.name);
+  // Outside input in the message is shown escaped, so it cannot act on the terminal.
+  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.name,
+               display::printable(message).c_str(), program.name);
 }
 
 void print_help(const Program& program) {
@@ -144,7 +147,7 @@ void print_help(const Program& program) {
       "  --headless       show nothing; read keys from a key script\n"
       "\n"
       "Options:\n"
-      "  --keys FILE      the headless display's key script (default: standard input)\n"
+      "  --keys FILE      the headless display's key script (default, or FILE -: standard input)\n"
       "  --save DIR       save every picture into DIR as %s-NNNN.png; snapshots\n"
       "                   of the headless display go there too (DIR is made if missing)\n"
       "  --no-graphics    headless: behave as a PC whose graphics cannot start\n"
@@ -173,7 +176,8 @@ void print_help(const Program& program) {
       "\n"
       "Exit status: 0 when the dialogue ends (an answer other than y to \"Again ? \", or the\n"
       "end of the input), 2 for a wrong command line or key script, 1 when the display\n"
-      "cannot start, 255 when graphics cannot start; Ctrl-C ends the program as SIGINT.\n"
+      "cannot start or a file could not be written, 255 when graphics cannot start;\n"
+      "Ctrl-C ends the program as SIGINT.\n"
       "With --render: 0 when the file is in place, 2 for a wrong command line or FILE,\n"
       "1 when writing fails; Ctrl-C stops the render and leaves no file.\n",
       program.name, program.name, program.plotter->method_option, program.summary, program.name,

@@ -49,6 +49,8 @@ class PacedDisplay : public display::Display {
   void shut_down(const pc::Screens& screens) override { m_inner->shut_down(screens); }
   void report_failure(const std::string& message) override { m_inner->report_failure(message); }
   std::string failure() const override { return m_inner->failure(); }
+  bool says_failures_on_standard_error() const override { return m_inner->says_failures_on_standard_error(); }
+  bool keys_are_scripted() const override { return m_inner->keys_are_scripted(); }
 
  private:
   using Clock = std::chrono::steady_clock;

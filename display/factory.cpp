@@ -7,6 +7,8 @@
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <new>
+#include <optional>
 
 #include "display/headless/headless_display.h"
 
@@ -30,27 +32,25 @@ namespace {
 using Kind = DisplayFailure::Kind;
 
 MadeDisplay make_headless(const DisplayRequest& request) {
+  const bool from_stdin = request.keys_file.empty() || request.keys_file == "-";
+  const std::string name = from_stdin ? std::string("(standard input)") : request.keys_file;
   std::string text;
-  if (request.keys_file.empty()) {
-    std::ostringstream all;
-    all << std::cin.rdbuf();
-    text = all.str();
-  } else {
-    std::ifstream in(request.keys_file, std::ios::binary);
-    if (!in) return MadeDisplay::failed(Kind::bad_usage, "key script " + request.keys_file + ": cannot read it");
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::vector<ScriptItem> script;
   std::string why;
-  if (!parse_key_script(text, script, why)) {
-    const std::string name = request.keys_file.empty() ? std::string("(standard input)") : request.keys_file;
-    return MadeDisplay::failed(Kind::bad_usage, "key script " + name + ", " + why);
+  std::optional<KeyScript> script;
+  try {
+    if (!read_key_script(request.keys_file, text, why)) {
+      return MadeDisplay::failed(Kind::bad_usage, "key script " + name + ": cannot read it: " + why);
+    }
+    script = KeyScript::parse(std::move(text), why);
+  } catch (const std::bad_alloc&) {
+    return MadeDisplay::failed(Kind::cannot_start, "key script " + name + ": not enough memory to read it");
   }
+  if (!script) return MadeDisplay::failed(Kind::bad_usage, "key script " + name + ", " + why);
   HeadlessOptions options;
   options.program = request.program;
   options.snapshot_folder = request.snapshot_folder.empty() ? "." : request.snapshot_folder;
   options.can_show_graphics = !request.no_graphics;
-  return MadeDisplay::made(std::make_unique<HeadlessDisplay>(std::move(script), std::move(options)));
+  return MadeDisplay::made(std::make_unique<HeadlessDisplay>(std::move(*script), std::move(options)));
 }
 
 #if BIOMORPH_HAVE_TERMINAL

@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev               # the command line
   libhwy-dev libsleef-dev    # --render's fast arithmetic: vectors, and sin, cos, sinh, cosh, exp on them
+  clang libclang-rt-14-dev   # the fuzz targets (libFuzzer), built in a tree of their own
   # displays
   libsdl2-dev                # the window display
   # end-to-end tests of the displays

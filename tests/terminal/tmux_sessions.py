@@ -57,14 +57,17 @@ def parse_script(text):
 
 
 class Pane:
-    def __init__(self, work, columns=80, rows=25):
+    def __init__(self, work, columns=80, rows=25, command=None):
+        """A pane running an interactive shell, or `command` as the pane's own process."""
         self.socket = "biomorph-test-%d-%d" % (os.getpid(), int(time.time() * 1000) % 100000)
         self.work = work
+        shell = "env -i PATH=/usr/bin:/bin HOME=%s HISTFILE=/dev/null TERM=screen PS1='$ ' bash --norc --noprofile -i"
         self.tmux("-f", "/dev/null", "new-session", "-d", "-s", "t", "-x", str(columns), "-y", str(rows),
-                  "env -i PATH=/usr/bin:/bin HOME=%s HISTFILE=/dev/null TERM=screen PS1='$ ' bash --norc --noprofile -i" % work)
+                  "-c", work, command or shell % work)
         self.tmux("set-option", "-t", "t", "status", "off")
         self.tmux("set-option", "-g", "escape-time", "20")
-        self.wait_for(lambda: "$" in self.text(), "the shell's prompt")
+        if command is None:
+            self.wait_for(lambda: "$" in self.text(), "the shell's prompt")
 
     def tmux(self, *args):
         result = subprocess.run(["tmux", "-L", self.socket] + list(args), capture_output=True, text=True)
@@ -359,6 +362,59 @@ def suspend(binary):
         s.check_ended(130)
 
 
+def suspend_impossible(binary):
+    """With no job-control shell (the program is the pane's own process, a session
+    leader), Ctrl-Z and SIGTSTP cannot stop it: they are ignored, the terminal stays in
+    the program's hands, and the keys typed after them go to the dialogue."""
+    with Session(binary, "{snap banner}-2\n{snap entered}-2\n{snap entered2}") as s:
+        s.pane.close()
+        s.pane = Pane(s.work, command="exec %s --terminal --save saved" % s.binary)
+        s.check_snapshot("banner")
+        s.pane.send_key("C-z")
+        time.sleep(0.3)
+        s.pane.send_literal("-2")
+        s.pane.send_key("Enter")
+        s.check_snapshot("entered")
+        pid = int(s.pane.tmux("display-message", "-p", "-t", "t", "#{pane_pid}"))
+        os.kill(pid, signal.SIGTSTP)
+        time.sleep(0.3)
+        s.pane.send_literal("-2")
+        s.pane.send_key("Enter")
+        s.check_snapshot("entered2")
+        with open("/proc/%d/stat" % pid) as f:
+            state = f.read().rsplit(")", 1)[1].split()[0]
+        if state == "T":
+            raise Failure("the program stopped")
+
+
+def failed_save(binary):
+    """A picture that cannot be saved (a full disk) does not end the session: the dialogue
+    goes on, and once the terminal is given back the failure is said with its reason and
+    the exit status is 1."""
+    if os.geteuid() != 0:
+        raise Skip("mounting a small file system needs root")
+    with Session(binary, "{snap banner}-2\n-2\n4\ny1\nq{snap again}n\n") as s:
+        if subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", s.saved]).returncode != 0:
+            raise Skip("cannot mount a tmpfs")
+        try:
+            fd = os.open(os.path.join(s.saved, "filler"), os.O_WRONLY | os.O_CREAT)
+            try:
+                while os.write(fd, b"f" * 4096) > 0:
+                    pass
+            except OSError:
+                pass
+            os.close(fd)
+            s.start()
+            s.type_script()
+            s.check_ended(1)
+            joined = lambda: "".join(s.pane.lines())
+            s.pane.wait_for(lambda: "cannot save the picture" in joined(), "the failure to be said")
+            if "No space left on device" not in joined():
+                raise Failure("the reason is not said:\n" + s.pane.text())
+        finally:
+            subprocess.run(["umount", s.saved])
+
+
 # The 16 standard colours by SGR index, as the PC shows them (the display's colours are among them).
 STANDARD_COLOURS = [0x000000, 0xAA0000, 0x00AA00, 0xAA5500, 0x0000AA, 0xAA00AA, 0x00AAAA, 0xAAAAAA,
                     0x555555, 0xFF5555, 0x55FF55, 0xFFFF55, 0x5555FF, 0xFF55FF, 0x55FFFF, 0xFFFFFF]
@@ -637,6 +693,8 @@ def main():
         "pace": lambda: paced(binary),
         "too-small": lambda: too_small(binary),
         "suspend": lambda: suspend(binary),
+        "suspend-impossible": lambda: suspend_impossible(binary),
+        "failed-save": lambda: failed_save(binary),
         "half-blocks": lambda: half_blocks(binary),
         "type-ahead": lambda: type_ahead(binary),
     }
