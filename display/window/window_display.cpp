@@ -48,9 +48,15 @@ int on_lost_x_server(::Display* display) {
   ::_exit(1);
 }
 
+// Xlib's own handler ends the process on any protocol error. The one seen here is a
+// message sent to the window just after it was closed and destroyed (BadWindow), which
+// harms nothing: the window is gone and the program is ending through its input.
+int on_x_protocol_error(::Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
+
 void end_when_the_x_server_goes(const std::string& program) {
   std::snprintf(g_program_name, sizeof g_program_name, "%s", program.c_str());
   XSetIOErrorHandler(on_lost_x_server);
+  XSetErrorHandler(on_x_protocol_error);
 }
 #else
 void end_when_the_x_server_goes(const std::string&) {}
