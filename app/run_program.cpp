@@ -6,11 +6,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/command_line.h"
+#include "app/paced_display.h"
 #include "display/factory.h"
+#include "display/printable.h"
 #include "display/screen_files.h"
 #include "pc/console.h"
 #include "plot/picture.h"
@@ -26,6 +30,12 @@ constexpr int kCannotRun = 1;
 constexpr int kGraphicsFailed = 255;
 constexpr int kInterrupted = 130;
 
+// Says `message` on standard error after the program's name; outside input that it
+// quotes is shown escaped.
+void say_error(const Program& program, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", program.name, display::printable(message).c_str());
+}
+
 bool prepare_folder(const std::string& folder, std::string& error) {
   struct stat info {};
   if (stat(folder.c_str(), &info) == 0) {
@@ -38,21 +48,44 @@ bool prepare_folder(const std::string& folder, std::string& error) {
   return false;
 }
 
-// Saves every picture that stands with --save; the first failure is kept for the end.
+// Saves every picture that stands with --save. A picture that cannot be saved is
+// told to the display at once and kept for the end; the session goes on.
 class PictureSaving : public plot::PictureObserver {
  public:
-  PictureSaving(const std::string& folder, const std::string& program) : m_saver(folder, program) {}
+  PictureSaving(const std::string& folder, const std::string& program, display::Display& screen)
+      : m_saver(folder, program), m_screen(screen) {}
   void picture_stands(const plot::PictureInfo& info, const pc::GraphicsScreen& screen) override {
-    if (!m_failure.empty()) return;
     std::string why;
-    if (m_saver.save(info, screen, why).empty()) m_failure = "cannot save the picture: " + why;
+    if (!m_saver.save(info, screen, why).empty()) return;
+    m_failures.push_back("cannot save the picture: " + why);
+    m_screen.report_failure(m_failures.back());
   }
-  const std::string& failure() const { return m_failure; }
+  const std::vector<std::string>& failures() const { return m_failures; }
 
  private:
   display::PictureSaver m_saver;
-  std::string m_failure;
+  display::Display& m_screen;
+  std::vector<std::string> m_failures;
 };
+
+// With --pace, the display is wrapped so that drawing keeps the pace; a headless
+// display is not asked for keys while the pace waits, since its key script counts key tests.
+std::unique_ptr<display::Display> with_pace(std::unique_ptr<display::Display> display, const std::optional<Pace>& pace) {
+  if (!pace) return display;
+  const bool scripted = display->keys_are_scripted();
+  return std::make_unique<PacedDisplay>(std::move(display), *pace, !scripted);
+}
+
+// Every failure of the session, after the display is shut down: said on standard error
+// now unless the display said it there already. True when there was any.
+bool say_failures(const Program& program, const display::Display& screen, const PictureSaving* saving) {
+  std::vector<std::string> failures = saving != nullptr ? saving->failures() : std::vector<std::string>();
+  if (!screen.failure().empty()) failures.push_back(screen.failure());
+  if (!screen.says_failures_on_standard_error()) {
+    for (const std::string& failure : failures) say_error(program, failure);
+  }
+  return !failures.empty();
+}
 
 // Runs the dialogue on the machine until it ends, and says how: normally (nothing), or
 // by the machine ending the program.
@@ -68,9 +101,7 @@ std::optional<pc::EndReason> run_dialogue(pc::Machine& machine, const Dialogue& 
   return ended;
 }
 
-}  // namespace
-
-int run_program(int argc, char** argv, const Program& program) {
+int run_program_unguarded(int argc, char** argv, const Program& program) {
   const std::optional<Options> options = parse_command_line(argc, argv, program);
   if (!options) return kUsageError;
   if (options->help) {
@@ -84,26 +115,28 @@ int run_program(int argc, char** argv, const Program& program) {
   if (options->render) return render::render_file(*options->render, *program.plotter);
   std::string error;
   if (!options->save_folder.empty() && !prepare_folder(options->save_folder, error)) {
-    std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
+    say_error(program, error);
     return kUsageError;
   }
   display::DisplayRequest request = options->display;
   request.program = program.name;
   display::MadeDisplay made = display::make_display(request);
   if (!made.display) {
-    std::fprintf(stderr, "%s: %s\n", program.name, made.failure.message.c_str());
+    say_error(program, made.failure.message);
     return made.failure.kind == display::DisplayFailure::Kind::bad_usage ? kUsageError : kCannotRun;
   }
+  made.display = with_pace(std::move(made.display), options->pace);
   display::Display& screen = *made.display;
 
   pc::Machine machine(screen);
   std::optional<PictureSaving> saving;
-  if (!options->save_folder.empty()) saving.emplace(options->save_folder, program.name);
+  if (!options->save_folder.empty()) saving.emplace(options->save_folder, program.name, screen);
   plot::observe_pictures(saving ? &*saving : nullptr);
   const std::optional<pc::EndReason> ended = run_dialogue(machine, *program.dialogue);
   plot::observe_pictures(nullptr);
   screen.shut_down(machine.screens());
   std::fflush(stdout);
+  const bool failed = say_failures(program, screen, saving ? &*saving : nullptr);
 
   if (ended == pc::EndReason::break_key) {
     // Ctrl-C ends the program as an interrupt would, so a shell sees it as one.
@@ -115,13 +148,19 @@ int run_program(int argc, char** argv, const Program& program) {
     std::fprintf(stderr, "%s: BGI Error: Graphics not initialized (use 'initgraph')\n", program.name);
     return kGraphicsFailed;
   }
-  error = saving ? saving->failure() : std::string();
-  if (error.empty()) error = screen.failure();
-  if (!error.empty()) {
-    std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
+  return failed ? kCannotRun : 0;
+}
+
+}  // namespace
+
+int run_program(int argc, char** argv, const Program& program) {
+  try {
+    return run_program_unguarded(argc, argv, program);
+  } catch (const std::bad_alloc&) {
+    // Whatever display was running has been shut down by the unwinding.
+    say_error(program, "not enough memory");
     return kCannotRun;
   }
-  return 0;
 }
 
 }  // namespace app

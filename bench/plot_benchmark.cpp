@@ -16,11 +16,9 @@ struct View {
 };
 const View kViews[5] = {{{-2, -2}, 4}, {{-3, -3}, 6}, {{-3, -3}, 6}, {{-1.5, -1.5}, 3}, {{-4, -4}, 8}};
 
-std::vector<display::ScriptItem> one_enter() {
-  std::vector<display::ScriptItem> items;
+display::KeyScript one_enter() {
   std::string error;
-  display::parse_key_script("\n", items, error);
-  return items;
+  return *display::KeyScript::parse("\n", error);
 }
 
 // A machine on the headless display, bound as the console, in graphics mode.

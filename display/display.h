@@ -21,8 +21,18 @@ class Display : public pc::DisplayPort {
   // be saved); the session goes on. Each display says it in its own way.
   virtual void report_failure(const std::string& /*message*/) {}
 
+  // Whether report_failure and the display's own failures are said on standard error
+  // at once. When not (the terminal is in the display's hands, a window shows them in
+  // its title), the application says them there once the display is shut down.
+  virtual bool says_failures_on_standard_error() const { return false; }
+
+  // Whether the keys come from a script that counts key tests and pixels (the headless
+  // display), so that nothing may ask it for keys but the program itself.
+  virtual bool keys_are_scripted() const { return false; }
+
   // The first failure the display itself met while the program ran (a snapshot or a
-  // PrtSc that could not be written), for the exit status; empty when none.
+  // PrtSc that could not be written), for the exit status; empty when none. The display
+  // tells the user of it as it happens, as report_failure does.
   virtual std::string failure() const { return {}; }
 };
 

@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <new>
+#include <optional>
 
 #include "display/headless/headless_display.h"
 
@@ -29,27 +32,25 @@ namespace {
 using Kind = DisplayFailure::Kind;
 
 MadeDisplay make_headless(const DisplayRequest& request) {
+  const bool from_stdin = request.keys_file.empty() || request.keys_file == "-";
+  const std::string name = from_stdin ? std::string("(standard input)") : request.keys_file;
   std::string text;
-  if (request.keys_file.empty()) {
-    std::ostringstream all;
-    all << std::cin.rdbuf();
-    text = all.str();
-  } else {
-    std::ifstream in(request.keys_file, std::ios::binary);
-    if (!in) return MadeDisplay::failed(Kind::bad_usage, "key script " + request.keys_file + ": cannot read it");
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::vector<ScriptItem> script;
   std::string why;
-  if (!parse_key_script(text, script, why)) {
-    const std::string name = request.keys_file.empty() ? std::string("(standard input)") : request.keys_file;
-    return MadeDisplay::failed(Kind::bad_usage, "key script " + name + ", " + why);
+  std::optional<KeyScript> script;
+  try {
+    if (!read_key_script(request.keys_file, text, why)) {
+      return MadeDisplay::failed(Kind::bad_usage, "key script " + name + ": cannot read it: " + why);
+    }
+    script = KeyScript::parse(std::move(text), why);
+  } catch (const std::bad_alloc&) {
+    return MadeDisplay::failed(Kind::cannot_start, "key script " + name + ": not enough memory to read it");
   }
+  if (!script) return MadeDisplay::failed(Kind::bad_usage, "key script " + name + ", " + why);
   HeadlessOptions options;
   options.program = request.program;
   options.snapshot_folder = request.snapshot_folder.empty() ? "." : request.snapshot_folder;
   options.can_show_graphics = !request.no_graphics;
-  return MadeDisplay::made(std::make_unique<HeadlessDisplay>(std::move(script), std::move(options)));
+  return MadeDisplay::made(std::make_unique<HeadlessDisplay>(std::move(*script), std::move(options)));
 }
 
 #if BIOMORPH_HAVE_TERMINAL
@@ -113,9 +114,27 @@ DisplayKind automatic_kind(TerminalProbe& probe) {
 bool has_terminal_display() { return BIOMORPH_HAVE_TERMINAL != 0; }
 bool has_window_display() { return BIOMORPH_HAVE_WINDOW != 0; }
 
+// A user at a terminal hears where the session went when it is not that terminal: the
+// terminal itself gets a line when a window opens, standard error when it is headless.
+void tell_where_the_session_runs(const DisplayRequest& request, DisplayKind kind) {
+  if (!isatty(STDIN_FILENO)) return;
+  if (kind == DisplayKind::window && isatty(STDOUT_FILENO)) {
+    std::printf("%s: the session runs in a desktop window, since this terminal cannot show the pictures "
+                "pixel-exact; closing the window ends the program.\n",
+                request.program.c_str());
+    std::fflush(stdout);
+  } else if (kind == DisplayKind::headless) {
+    std::fprintf(stderr, "%s: the headless display runs, reading its key script from standard input, since %s "
+                 "(--terminal or --window chooses another)\n",
+                 request.program.c_str(),
+                 isatty(STDOUT_FILENO) ? "this build has no terminal display" : "standard output is not a terminal");
+  }
+}
+
 MadeDisplay make_display(const DisplayRequest& request) {
   TerminalProbe probe;
   const DisplayKind kind = request.kind == DisplayKind::automatic ? automatic_kind(probe) : request.kind;
+  if (request.kind == DisplayKind::automatic) tell_where_the_session_runs(request, kind);
   switch (kind) {
     case DisplayKind::terminal: return make_terminal(request, probe);
     case DisplayKind::window: return make_window(request);

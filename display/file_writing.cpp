@@ -106,20 +106,30 @@ bool write_file_new(const std::string& path, std::string_view bytes, bool& exist
 }
 
 std::optional<std::string> NumberedFiles::write(std::string_view bytes, std::string& error) {
-  for (; m_next_number <= kMaxNumber; ++m_next_number) {
+  // The file is written once, then linked to the first free name: a folder with many
+  // numbered files costs one link() each, not one whole write each.
+  const std::string first = join_path(m_folder, m_stem + "-0001." + m_extension);
+  const std::optional<std::string> temporary = write_temporary(first, bytes, error);
+  if (!temporary) return std::nullopt;
+  std::optional<std::string> written;
+  for (; m_next_number <= kMaxNumber && !written; ++m_next_number) {
     char name[256];
     std::snprintf(name, sizeof name, "%s-%04d.%s", m_stem.c_str(), m_next_number, m_extension.c_str());
     const std::string path = join_path(m_folder, name);
-    bool exists = false;
-    if (write_file_new(path, bytes, exists, error)) {
-      ++m_next_number;
-      return path;
+    // link() claims the name only if nothing is there, not even a dangling symbolic link.
+    if (::link(temporary->c_str(), path.c_str()) == 0) {
+      written = path;
+    } else if (errno != EEXIST) {
+      error = system_reason(path);
+      break;
     }
-    if (!exists) return std::nullopt;
   }
-  error = "every name from " + m_stem + "-0001." + m_extension + " to " + m_stem + "-9999." + m_extension +
-          " is taken in " + m_folder;
-  return std::nullopt;
+  ::unlink(temporary->c_str());
+  if (!written && error.empty()) {
+    error = "every name from " + m_stem + "-0001." + m_extension + " to " + m_stem + "-9999." + m_extension +
+            " is taken in " + m_folder;
+  }
+  return written;
 }
 
 }  // namespace display

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "display/printable.h"
+
 #ifndef BIOMORPH_VERSION
 #define BIOMORPH_VERSION "unknown"
 #endif
@@ -16,24 +18,6 @@
 
 namespace display {
 namespace {
-
-// `text` fit to quote in a message: control characters (a folder's name may hold
-// any) written as \xNN.
-std::string printable(const std::string& text) {
-  std::string shown;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      static constexpr char kDigits[] = "0123456789abcdef";
-      shown += "\\x";
-      shown += kDigits[byte >> 4];
-      shown += kDigits[byte & 0xF];
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
-}
 
 // The folder of the running program, from the kernel's own link to it.
 std::string program_folder() {

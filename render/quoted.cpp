@@ -1,25 +1,17 @@
 #include "render/quoted.h"
 
-#include <cstdio>
+#include "display/printable.h"
 
 namespace render {
 
 std::string quoted(const std::string& text) {
-  std::string out = "'";
+  std::string out;
   for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\'' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (byte < 0x20 || byte == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
+    if (c == '\'' || c == '\\') out += '\\';
+    out += c;
   }
-  return out + "'";
+  // Control characters and bytes that are not UTF-8 by the one rule of every message.
+  return "'" + display::printable(out) + "'";
 }
 
 }  // namespace render

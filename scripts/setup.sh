@@ -11,8 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev               # the command line
   libhwy-dev libsleef-dev    # --render's fast arithmetic: vectors, and sin, cos, sinh, cosh, exp on them
+  clang libclang-rt-14-dev   # the fuzz targets (libFuzzer), built in a tree of their own
   # displays
-  libchafa-dev               # terminal graphics in character cells
   libsdl2-dev                # the window display
   # end-to-end tests of the displays
   tmux xvfb xterm xdotool x11-apps imagemagick

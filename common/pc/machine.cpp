@@ -9,6 +9,8 @@ constexpr std::int16_t kGraphicsNotDetected = -2;
 constexpr char kNotInitializedMessage[] = "\r\nBGI Error: Graphics not initialized (use 'initgraph')\r\n\r\n";
 constexpr int kEnter = 13;
 constexpr int kBackspace = 8;
+constexpr int kTab = 9;
+constexpr int kTabStop = 8;
 
 }  // namespace
 
@@ -51,22 +53,27 @@ int Machine::getche() {
   return key;
 }
 
-void Machine::erase_before_cursor() {
+void Machine::move_back(int cells, bool blank) {
   CellGrid& grid = current_grid();
-  int column = grid.cursor_column() - 1;
+  int column = grid.cursor_column();
   int row = grid.cursor_row();
-  if (column < 1) {
-    if (row == 1) return;
-    column = grid.columns();
-    --row;
+  for (; cells > 0; --cells) {
+    if (--column < 1) {
+      if (row == 1) break;
+      column = grid.columns();
+      --row;
+    }
+    if (blank) grid.poke(column, row, ' ');
   }
-  grid.poke(column, row, ' ');
   grid.move_cursor(column, row);
   ++m_revision;
 }
 
 char* Machine::gets(LineBuffer& buffer) {
   char line[kLineCapacity];
+  // How many cells each stored character's echo moved the cursor on: one, or a tab's
+  // run of blanks to the next stop, which Backspace steps back over whole.
+  std::uint8_t echo_width[kLineCapacity];
   std::size_t length = 0;
   bool any_key = false;
   for (;;) {
@@ -87,12 +94,16 @@ char* Machine::gets(LineBuffer& buffer) {
     if (key == kBackspace) {
       if (length > 0) {
         --length;
-        erase_before_cursor();
+        // A character's cell is blanked; a tab wrote only blanks, so the cursor just goes back.
+        move_back(echo_width[length], line[length] != kTab);
       }
       continue;
     }
-    // Other control keys are not text; keys past the buffer's capacity are refused.
-    if (key < 0x20 || length == kLineCapacity) continue;
+    // Other control keys are not text (a tab is white space, as the number reading
+    // takes it); keys past the buffer's capacity are refused.
+    if ((key < 0x20 && key != kTab) || length == kLineCapacity) continue;
+    echo_width[length] = static_cast<std::uint8_t>(
+        key == kTab ? kTabStop - (current_grid().cursor_column() - 1) % kTabStop : 1);
     line[length++] = static_cast<char>(key);
     const char echo = static_cast<char>(key);
     write(std::string_view(&echo, 1));

@@ -68,7 +68,8 @@ class Machine {
   // The same, echoing the character at the cursor.
   int getche();
   // Reads one line with echo and Backspace editing into `buffer`, without its line end.
-  // At most kLineCapacity characters are stored; keys past them are refused. Returns
+  // A tab is stored and echoed as the console writes it; other control keys are
+  // refused. At most kLineCapacity characters are stored; keys past them are refused. Returns
   // `buffer`, or nullptr when the input ended before any key was read (buffer unchanged).
   char* gets(LineBuffer& buffer);
 
@@ -88,7 +89,9 @@ class Machine {
  private:
   CellGrid& current_grid() { return m_mode == VideoMode::graphics ? m_graphics.text() : m_text; }
   int read_key();
-  void erase_before_cursor();
+  // Moves the cursor back `cells` cells, across row starts (not past the top-left
+  // corner), blanking them when `blank`.
+  void move_back(int cells, bool blank);
   [[noreturn]] void graphics_not_initialized();
 
   DisplayPort& m_port;

@@ -2,35 +2,47 @@
 
 #include <cstdio>
 
+#include "display/printable.h"
 #include "display/screen_files.h"
 
 namespace display {
 
-HeadlessDisplay::HeadlessDisplay(std::vector<ScriptItem> script, HeadlessOptions options)
+HeadlessDisplay::HeadlessDisplay(KeyScript script, HeadlessOptions options)
     : m_script(std::move(script)), m_options(std::move(options)) {
   look_ahead();
 }
 
+const ScriptItem* HeadlessDisplay::peek() {
+  if (!m_ahead) m_ahead = m_script.next();
+  return m_ahead ? &*m_ahead : nullptr;
+}
+
+ScriptItem HeadlessDisplay::take() {
+  peek();
+  ScriptItem item = std::move(*m_ahead);
+  m_ahead.reset();
+  return item;
+}
+
 void HeadlessDisplay::look_ahead() {
-  while (m_next < m_script.size() && m_script[m_next].kind == ScriptItem::Kind::snap) {
-    m_pending_snapshots.push_back(m_script[m_next++].name);
+  using Kind = ScriptItem::Kind;
+  while (const ScriptItem* item = peek()) {
+    if (item->kind != Kind::snap) break;
+    m_pending_snapshots.push_back(take().name);
   }
-  if (m_next >= m_script.size()) return;
-  const ScriptItem& item = m_script[m_next];
-  if (item.kind != ScriptItem::Kind::after_pixels && item.kind != ScriptItem::Kind::after_polls) return;
+  const ScriptItem* timing = peek();
+  if (timing == nullptr || (timing->kind != Kind::after_pixels && timing->kind != Kind::after_polls)) return;
+  const ScriptItem first = take();
   // The timing applies to the next key; snapshots between the two wait for the next wait.
-  std::size_t key = m_next + 1;
-  while (key < m_script.size() &&
-         (m_script[key].kind == ScriptItem::Kind::snap || m_script[key].kind == ScriptItem::Kind::after_pixels ||
-          m_script[key].kind == ScriptItem::Kind::after_polls)) {
-    if (m_script[key].kind == ScriptItem::Kind::snap) m_pending_snapshots.push_back(m_script[key].name);
-    ++key;
+  while (const ScriptItem* item = peek()) {
+    if (item->kind == Kind::snap) m_pending_snapshots.push_back(item->name);
+    else if (item->kind != Kind::after_pixels && item->kind != Kind::after_polls) break;
+    take();
   }
-  m_next = key;
-  if (key >= m_script.size()) return;  // a timing with no key after it times nothing
-  m_timer = item.kind == ScriptItem::Kind::after_pixels ? Timer::pixels : Timer::polls;
-  m_timer_left = item.count;
-  m_timed_key = key;
+  if (peek() == nullptr) return;  // a timing with no key after it times nothing
+  m_timer = first.kind == Kind::after_pixels ? Timer::pixels : Timer::polls;
+  m_timer_left = first.count;
+  m_timed_key = take();
   if (m_timer == Timer::pixels && m_timer_left == 0) m_timer_left = 1;  // right after the next pixel
 }
 
@@ -45,15 +57,16 @@ void HeadlessDisplay::deliver(pc::Keyboard& keyboard, const ScriptItem& item) {
 
 void HeadlessDisplay::deliver_timed_key(pc::Keyboard& keyboard) {
   m_timer = Timer::none;
-  deliver(keyboard, m_script[m_timed_key]);
-  m_next = m_timed_key + 1;
+  deliver(keyboard, m_timed_key);
   look_ahead();
 }
 
 void HeadlessDisplay::write_pending_snapshots(const pc::Screens& screens) {
   for (const std::string& name : m_pending_snapshots) {
     std::string error;
-    if (!write_snapshot(screens, m_options.snapshot_folder, name, error) && m_error.empty()) m_error = error;
+    if (write_snapshot(screens, m_options.snapshot_folder, name, error)) continue;
+    report_failure(error);
+    if (m_error.empty()) m_error = error;
   }
   m_pending_snapshots.clear();
 }
@@ -65,11 +78,11 @@ void HeadlessDisplay::wait_for_key(const pc::Screens& screens, pc::Keyboard& key
     deliver_timed_key(keyboard);
     return;
   }
-  if (m_next >= m_script.size()) {
+  if (peek() == nullptr) {
     keyboard.end_input();
     return;
   }
-  deliver(keyboard, m_script[m_next++]);
+  deliver(keyboard, take());
   look_ahead();
 }
 
@@ -81,7 +94,7 @@ void HeadlessDisplay::shut_down(const pc::Screens& screens) {
 }
 
 void HeadlessDisplay::report_failure(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", m_options.program.c_str(), message.c_str());
+  std::fprintf(stderr, "%s: %s\n", m_options.program.c_str(), printable(message).c_str());
 }
 
 }  // namespace display

@@ -5,6 +5,7 @@
 // after so many pixels or key tests.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ struct HeadlessOptions {
 
 class HeadlessDisplay : public Display {
  public:
-  HeadlessDisplay(std::vector<ScriptItem> script, HeadlessOptions options);
+  HeadlessDisplay(KeyScript script, HeadlessOptions options);
 
   bool can_show_graphics() const override { return m_options.can_show_graphics; }
   void poll_keys(const pc::Screens& /*screens*/, pc::Keyboard& keyboard) override {
@@ -38,6 +39,8 @@ class HeadlessDisplay : public Display {
 
   // A failure is said on standard error at once; the headless display shows nothing else.
   void report_failure(const std::string& message) override;
+  bool says_failures_on_standard_error() const override { return true; }
+  bool keys_are_scripted() const override { return true; }
   // A snapshot that could not be written; empty when none.
   std::string failure() const override { return m_error; }
 
@@ -47,16 +50,19 @@ class HeadlessDisplay : public Display {
   // Reads on from the script after a key has been delivered: snapshots are kept for the
   // next wait, and a timed key starts its count now.
   void look_ahead();
+  // The script item after those taken, read but not yet taken.
+  const ScriptItem* peek();
+  ScriptItem take();
   void deliver(pc::Keyboard& keyboard, const ScriptItem& item);
   void deliver_timed_key(pc::Keyboard& keyboard);
   void write_pending_snapshots(const pc::Screens& screens);
 
-  std::vector<ScriptItem> m_script;
-  std::size_t m_next = 0;          // the next script item not yet looked at
+  KeyScript m_script;
+  std::optional<ScriptItem> m_ahead;  // read from the script, not yet taken
   std::vector<std::string> m_pending_snapshots;
   Timer m_timer = Timer::none;
   std::uint64_t m_timer_left = 0;
-  std::size_t m_timed_key = 0;     // index of the key the timer delivers
+  ScriptItem m_timed_key;          // the key the timer delivers
   HeadlessOptions m_options;
   std::string m_error;
   bool m_shut_down = false;

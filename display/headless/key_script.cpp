@@ -1,8 +1,15 @@
 #include "display/headless/key_script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <string_view>
 #include <utility>
 
 #include "display/screen_files.h"
@@ -90,65 +97,124 @@ bool parse_brace(const std::string& inside, ScriptItem& item, std::string& why) 
   return false;
 }
 
+// Reads the item at `at`, moving past it; `line` counts the line ends passed. Returns
+// false with `error` set on a fault; `have` is false when the bytes read give no item.
+bool read_item(std::string_view text, std::size_t& at, int& line, ScriptItem& item, bool& have, std::string& error) {
+  have = true;
+  const char c = text[at];
+  if (c == '\n' || c == '\r') {
+    item = key(13);
+    at += (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n') ? 2 : 1;
+    ++line;
+    return true;
+  }
+  if (c == '{') {
+    // Only as far as the longest brace may reach, so a long line is read in linear time.
+    const std::string_view reach = text.substr(at + 1, kMaxBraceLength);
+    const std::size_t close = reach.find_first_of("}\r\n");
+    if (close == std::string_view::npos || reach[close] != '}') {
+      error = "line " + std::to_string(line) + ": '{' opens no {NAME}; write {lbrace} for a '{' key";
+      return false;
+    }
+    std::string why;
+    if (!parse_brace(std::string(reach.substr(0, close)), item, why)) {
+      error = "line " + std::to_string(line) + ": " + why;
+      return false;
+    }
+    at += close + 2;
+    return true;
+  }
+  if (c == '\0') {
+    ++at;  // a NUL is no key: code 0 would announce a key without a character
+    have = false;
+    return true;
+  }
+  if (static_cast<unsigned char>(c) < 0x80) {
+    item = key(static_cast<std::uint8_t>(c));
+    ++at;
+    return true;
+  }
+  // One character of UTF-8 text: the code page 437 character it names.
+  pc::Utf8Decoder decoder;
+  pc::Utf8Step step = decoder.feed(static_cast<std::uint8_t>(c));
+  ++at;
+  while (step.kind == pc::Utf8Step::Kind::pending && at < text.size()) {
+    step = decoder.feed(static_cast<std::uint8_t>(text[at]));
+    if (step.feed_again) break;  // the byte belongs to what follows
+    ++at;
+  }
+  if (step.kind == pc::Utf8Step::Kind::pending) step = decoder.finish();
+  if (step.kind != pc::Utf8Step::Kind::character) {
+    error = "line " + std::to_string(line) + ": bytes that are not UTF-8 text";
+    return false;
+  }
+  if (auto code = pc::unicode_to_cp437(step.character)) {
+    item = key(*code);
+    return true;
+  }
+  error = "line " + std::to_string(line) + ": a character that code page 437 does not have";
+  return false;
+}
+
 }  // namespace
 
-bool parse_key_script(const std::string& text, std::vector<ScriptItem>& items, std::string& error) {
+std::optional<KeyScript> KeyScript::parse(std::string text, std::string& error) {
+  std::size_t at = 0;
   int line = 1;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const char c = text[i];
-    if (c == '\n' || c == '\r') {
-      items.push_back(key(13));
-      i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
-      ++line;
-      continue;
-    }
-    if (c == '{') {
-      const std::size_t close = text.find('}', i + 1);
-      const std::size_t line_end = text.find_first_of("\r\n", i + 1);
-      if (close == std::string::npos || (line_end != std::string::npos && line_end < close) ||
-          close - i > kMaxBraceLength) {
-        error = "line " + std::to_string(line) + ": '{' opens no {NAME}; write {lbrace} for a '{' key";
-        return false;
-      }
-      ScriptItem item;
-      std::string why;
-      if (!parse_brace(text.substr(i + 1, close - i - 1), item, why)) {
-        error = "line " + std::to_string(line) + ": " + why;
-        return false;
-      }
-      items.push_back(item);
-      i = close + 1;
-      continue;
-    }
-    if (c == '\0') {
-      ++i;  // a NUL is no key: code 0 would announce a key without a character
-      continue;
-    }
-    // One character of UTF-8 text: the code page 437 character it names.
-    pc::Utf8Decoder decoder;
-    pc::Utf8Step step = decoder.feed(static_cast<std::uint8_t>(c));
-    ++i;
-    while (step.kind == pc::Utf8Step::Kind::pending && i < text.size()) {
-      step = decoder.feed(static_cast<std::uint8_t>(text[i]));
-      if (step.feed_again) break;  // the byte belongs to what follows
-      ++i;
-    }
-    if (step.kind == pc::Utf8Step::Kind::pending) step = decoder.finish();
-    if (step.kind != pc::Utf8Step::Kind::character) {
-      error = "line " + std::to_string(line) + ": bytes that are not UTF-8 text";
-      return false;
-    }
-    if (step.character < 0x80) {
-      items.push_back(key(static_cast<std::uint8_t>(step.character)));
-    } else if (auto code = pc::unicode_to_cp437(step.character)) {
-      items.push_back(key(*code));
-    } else {
-      error = "line " + std::to_string(line) + ": a character that code page 437 does not have";
-      return false;
-    }
+  ScriptItem item;
+  bool have = false;
+  while (at < text.size()) {
+    if (!read_item(text, at, line, item, have, error)) return std::nullopt;
   }
+  return KeyScript(std::move(text));
+}
+
+std::optional<ScriptItem> KeyScript::next() {
+  ScriptItem item;
+  bool have = false;
+  std::string error;
+  while (m_at < m_text.size()) {
+    // The whole script was checked, so no item fails here.
+    if (!read_item(m_text, m_at, m_line, item, have, error)) break;
+    if (have) return item;
+  }
+  return std::nullopt;
+}
+
+bool parse_key_script(const std::string& text, std::vector<ScriptItem>& items, std::string& error) {
+  std::optional<KeyScript> script = KeyScript::parse(text, error);
+  if (!script) return false;
+  while (std::optional<ScriptItem> item = script->next()) items.push_back(std::move(*item));
   return true;
+}
+
+bool read_key_script(const std::string& path, std::string& text, std::string& reason) {
+  const bool from_stdin = path.empty() || path == "-";
+  const int fd = from_stdin ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    text.reserve(static_cast<std::size_t>(info.st_size));
+  }
+  text.clear();
+  char buffer[1 << 16];
+  bool ok = true;
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      reason = std::strerror(errno);
+      ok = false;
+      break;
+    }
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  if (!from_stdin) ::close(fd);
+  return ok;
 }
 
 }  // namespace display

@@ -63,10 +63,12 @@ void write_fully(int fd, const char* bytes, std::size_t length) {
   }
 }
 
-// Async-signal-safe: write() and tcsetattr() only.
+// Async-signal-safe: write() and tcsetattr() only. The settings come first: they are
+// what a user cannot do without, and a write can wait on a terminal that reads nothing.
+// Doing it twice does no harm.
 void give_back_terminal() {
-  if (g_state.alternate_screen) write_fully(g_state.output_fd, kLeave, sizeof kLeave - 1);
   ::tcsetattr(g_state.input_fd, TCSANOW, &g_state.found);
+  if (g_state.alternate_screen) write_fully(g_state.output_fd, kLeave, sizeof kLeave - 1);
 }
 
 void take_terminal() {
@@ -109,16 +111,74 @@ void die_by(int signal_number, bool group = false) {
   }
 }
 
+// The parent of process `pid`, read from /proc/PID/stat with async-signal-safe calls
+// only; 0 when it cannot be read.
+long parent_of(long pid) {
+  char path[32] = "/proc/";
+  char digits[24];
+  int n = 0;
+  for (long rest = pid; n == 0 || rest > 0; rest /= 10) digits[n++] = static_cast<char>('0' + rest % 10);
+  std::size_t at = 6;
+  while (n > 0) path[at++] = digits[--n];
+  for (const char* tail = "/stat"; *tail != '\0'; ++tail) path[at++] = *tail;
+  path[at] = '\0';
+  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[512];
+  ssize_t got;
+  do {
+    got = ::read(fd, text, sizeof text);
+  } while (got < 0 && errno == EINTR);
+  ::close(fd);
+  // "pid (name) state ppid ...": the name may hold anything, so the field is read
+  // after its last ')'.
+  const char* p = nullptr;
+  for (ssize_t i = 0; i < got; ++i) {
+    if (text[i] == ')') p = text + i + 1;
+  }
+  const char* end = text + (got > 0 ? got : 0);
+  if (p == nullptr || end - p < 4) return 0;
+  p += 3;  // " S "
+  long parent = 0;
+  while (p < end && *p >= '0' && *p <= '9') parent = parent * 10 + (*p++ - '0');
+  return parent;
+}
+
+// Whether a stop can happen: not for a session leader (no job-control shell started
+// it: xterm -e, tmux new 'program', ssh -t host program), and not for an orphaned
+// process group (no ancestor in another group of the same session to continue it),
+// whose stops the kernel discards. Async-signal-safe.
+bool stopping_is_possible() {
+  const pid_t group = ::getpgrp();
+  const pid_t session = ::getsid(0);
+  if (session == ::getpid()) return false;
+  long pid = ::getppid();
+  for (int depth = 0; depth < 64 && pid > 1; ++depth) {
+    const pid_t ancestor_group = ::getpgid(static_cast<pid_t>(pid));
+    const pid_t ancestor_session = ::getsid(static_cast<pid_t>(pid));
+    if (ancestor_group < 0 || ancestor_session != session) return false;  // no one in the session above
+    if (ancestor_group != group) return true;  // a job-control shell (or the like) above the group
+    pid = parent_of(pid);  // a shell script in the same group: look above it
+  }
+  return false;
+}
+
 void on_ending_signal(int signal_number) {
+  // The flag is cleared only once the terminal is back, so no way out can skip it.
   if (g_active) {
-    g_active = 0;
     give_back_terminal();
+    g_active = 0;
   }
   die_by(signal_number);
 }
 
 void on_stop(int signal_number) {
   const int saved_errno = errno;
+  if (!stopping_is_possible()) {
+    // The kernel would discard the stop: the terminal stays ours and the session goes on.
+    errno = saved_errno;
+    return;
+  }
   if (g_active) give_back_terminal();
   // The group (a shell script that started us) stops only now, after the terminal is
   // given back, so that the shell's "Stopped" lands on its own screen.
@@ -217,12 +277,13 @@ void TerminalSession::restore() {
   m_restored = true;
   // Handlers first, so that no signal can come between and take the terminal again.
   for (int s : kOtherSignals) ::sigaction(s, &g_previous[s], nullptr);
-  g_active = 0;
-  if (m_alternate_screen) write_fully(m_output_fd, kLeave, sizeof kLeave - 1);
-  // At the program's end, answers to queries that came too late are dropped, not left
-  // for the shell to read; after a short exchange of queries, keys typed meanwhile stay
-  // for the display that comes next.
+  // The settings, then the screen, and only then the flag: an ending signal that comes
+  // meanwhile restores them too, which does no harm. At the program's end, answers to
+  // queries that came too late are dropped, not left for the shell to read; after a
+  // short exchange of queries, keys typed meanwhile stay for the display that comes next.
   ::tcsetattr(m_input_fd, m_alternate_screen ? TCSAFLUSH : TCSANOW, &g_state.found);
+  if (m_alternate_screen) write_fully(m_output_fd, kLeave, sizeof kLeave - 1);
+  g_active = 0;
   for (int s : kEndingSignals) ::sigaction(s, &g_previous[s], nullptr);
   for (int s : kCrashSignals) ::sigaction(s, &g_previous[s], nullptr);
   ::close(g_state.wake_read);
@@ -256,6 +317,8 @@ bool TerminalSession::take_resized() { return g_resized.exchange(false); }
 bool TerminalSession::take_continued() { return g_continued.exchange(false); }
 
 void TerminalSession::suspend() {
+  // Where no stop can happen, the suspend key is ignored, as shells ignore it.
+  if (!stopping_is_possible()) return;
   // The whole process group stops, as when the terminal sends SIGTSTP, so that a shell
   // script that started the program stops with it and the shell takes the terminal back.
   g_stop_group.store(true);

@@ -1,7 +1,13 @@
 #include "display/window/window_display.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
+
+#if BIOMORPH_HAVE_X11
+#include <X11/Xlib.h>
+#endif
 
 #include "display/png.h"
 #include "display/screen_images.h"
@@ -25,6 +31,38 @@ std::unique_ptr<WindowDisplay> WindowDisplay::open(WindowOptions options, std::s
   if (!display->create(error)) return nullptr;
   return display;
 }
+
+namespace {
+
+#if BIOMORPH_HAVE_X11
+// The program's name for the one line said when the X server goes away. Xlib's handler
+// takes no context, so it is kept here, set once before the handler is installed.
+char g_program_name[64] = "biomorph";
+
+// Xlib calls this when the connection to the X server is lost, and ends the process if
+// it returns; the program ends here with its own message instead of Xlib's.
+int on_lost_x_server(::Display* display) {
+  const char* name = display != nullptr ? DisplayString(display) : "";
+  std::fprintf(stderr, "%s: lost the connection to the X display %s\n", g_program_name, name);
+  std::fflush(stderr);
+  ::_exit(1);
+}
+
+// Xlib's own handler ends the process on any protocol error. The one seen here is a
+// message sent to the window just after it was closed and destroyed (BadWindow), which
+// harms nothing: the window is gone and the program is ending through its input.
+int on_x_protocol_error(::Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
+
+void end_when_the_x_server_goes(const std::string& program) {
+  std::snprintf(g_program_name, sizeof g_program_name, "%s", program.c_str());
+  XSetIOErrorHandler(on_lost_x_server);
+  XSetErrorHandler(on_x_protocol_error);
+}
+#else
+void end_when_the_x_server_goes(const std::string&) {}
+#endif
+
+}  // namespace
 
 bool WindowDisplay::create(std::string& error) {
   // Ctrl-C in the terminal that started the program ends it the ordinary way; SDL
@@ -68,6 +106,8 @@ bool WindowDisplay::create(std::string& error) {
     return false;
   }
   SDL_StartTextInput();
+  // After SDL has set up its own handlers, which this one replaces.
+  if (driver != nullptr && std::strcmp(driver, "x11") == 0) end_when_the_x_server_goes(m_options.title);
   return true;
 }
 

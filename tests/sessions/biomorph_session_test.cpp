@@ -92,6 +92,14 @@ TEST(BiomorphSession, EchoOfTheValuesAndTheConfirmationKeys) {
   EXPECT_EQ(again.back(), "cursor 38 25");
 }
 
+TEST(BiomorphSession, ATabInAReplyIsWhiteSpaceThatEndsTheNumber) {
+  // 1 Tab 5 is the number 1; a literal tab in the script is the same key as {Tab}.
+  const auto r = run_session(kBiomorph, "1{Tab}5\n-1\t5\n4\n{snap echo}");
+  const auto echo = r.snapshot("echo");
+  EXPECT_EQ(prefix(echo[21], "The origin is       real: 1.000000  "), "The origin is       real: 1.000000  ");
+  EXPECT_EQ(prefix(echo[22], "               imaginary: -1.000000 "), "               imaginary: -1.000000 ");
+}
+
 TEST(BiomorphSession, ARejectedReplyIsOverwrittenInPlaceNotErased) {
   const auto r = run_session(kBiomorph, "12345\n{snap first}3\n{snap second}");
   const auto first = r.snapshot("first");

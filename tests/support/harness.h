@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,11 @@
 
 namespace testing_support {
 
-inline std::vector<display::ScriptItem> parse_or_fail(const std::string& script) {
-  std::vector<display::ScriptItem> items;
+inline display::KeyScript parse_or_fail(const std::string& script) {
   std::string error;
-  EXPECT_TRUE(display::parse_key_script(script, items, error)) << error;
-  return items;
+  std::optional<display::KeyScript> parsed = display::KeyScript::parse(script, error);
+  EXPECT_TRUE(parsed) << error;
+  return parsed ? std::move(*parsed) : display::KeyScript();
 }
 
 template <class Display = display::HeadlessDisplay>

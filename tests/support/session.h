@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -48,33 +49,34 @@ inline std::string read_all(int fd) {
   return out;
 }
 
-// Runs `binary` with `arguments`; the key script is written to a file and passed with
-// --keys unless `script_on_stdin`, when it is standard input. --save points at a fresh folder.
-inline SessionResult run_session(const std::string& binary, const std::string& script,
-                                 std::vector<std::string> arguments = {"--headless"}, bool script_on_stdin = false,
-                                 const std::string& folder_name = "session", bool add_save = true) {
-  SessionResult result;
-  result.folder = temp_folder(folder_name);
-  const std::filesystem::path keys = result.folder / "keys.txt";
-  std::ofstream(keys, std::ios::binary) << script;
-  std::vector<std::string> args = {binary};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  if (!script_on_stdin) args.insert(args.end(), {"--keys", keys.string()});
-  if (add_save) args.insert(args.end(), {"--save", result.folder.string()});
+// How a command is run: what its standard input is, and a limit on its address space.
+struct RunLimits {
+  std::string standard_input = "/dev/null";
+  std::size_t address_space_bytes = 0;  // 0: no limit
+};
 
-  const std::filesystem::path out_path = result.folder / "stdout.log", err_path = result.folder / "stderr.log";
+// Runs `args` (the binary first) with standard output and error kept in `folder`.
+inline SessionResult run_command(std::vector<std::string> args, const std::filesystem::path& folder,
+                                 const RunLimits& limits = {}) {
+  SessionResult result;
+  result.folder = folder;
+  const std::filesystem::path out_path = folder / "stdout.log", err_path = folder / "stderr.log";
   const pid_t child = fork();
   if (child == 0) {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    FILE* in = std::fopen(script_on_stdin ? keys.c_str() : "/dev/null", "rb");
+    FILE* in = std::fopen(limits.standard_input.c_str(), "rb");
     FILE* out = std::fopen(out_path.c_str(), "wb");
     FILE* err = std::fopen(err_path.c_str(), "wb");
     if (!in || !out || !err) _exit(120);
     dup2(fileno(in), 0);
     dup2(fileno(out), 1);
     dup2(fileno(err), 2);
+    if (limits.address_space_bytes > 0) {
+      const rlimit limit{limits.address_space_bytes, limits.address_space_bytes};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(122);
+    }
     execv(argv[0], argv.data());
     _exit(121);
   }
@@ -89,6 +91,23 @@ inline SessionResult run_session(const std::string& binary, const std::string& s
   result.standard_output = so.str();
   result.standard_error = se.str();
   return result;
+}
+
+// Runs `binary` with `arguments`; the key script is written to a file and passed with
+// --keys unless `script_on_stdin`, when it is standard input. --save points at a fresh folder.
+inline SessionResult run_session(const std::string& binary, const std::string& script,
+                                 std::vector<std::string> arguments = {"--headless"}, bool script_on_stdin = false,
+                                 const std::string& folder_name = "session", bool add_save = true) {
+  const std::filesystem::path folder = temp_folder(folder_name);
+  const std::filesystem::path keys = folder / "keys.txt";
+  std::ofstream(keys, std::ios::binary) << script;
+  std::vector<std::string> args = {binary};
+  args.insert(args.end(), arguments.begin(), arguments.end());
+  if (!script_on_stdin) args.insert(args.end(), {"--keys", keys.string()});
+  if (add_save) args.insert(args.end(), {"--save", folder.string()});
+  RunLimits limits;
+  if (script_on_stdin) limits.standard_input = keys.string();
+  return run_command(std::move(args), folder, limits);
 }
 
 // A row of a snapshot, cut to columns first..last (1-based), for ASCII rows.

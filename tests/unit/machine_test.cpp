@@ -49,7 +49,9 @@ TEST(LineInput, EchoEditingAndEnd) {
       {"plain line", "12.5\n", "12.5", "12.5        ", 2},
       {"backspace erases the last character", "123{Bksp}{Bksp}9\n", "19", "19          ", 2},
       {"backspace at the start does nothing", "{Bksp}7\n", "7", "7           ", 2},
-      {"control and cursor keys are no text", "a{Esc}{Left}{Tab}b\n", "ab", "ab          ", 2},
+      {"control and cursor keys are no text", "a{Esc}{Left}\x01" "b\n", "ab", "ab          ", 2},
+      {"a tab is stored and echoed up to the next stop", "1{Tab}5\n", "1\t5", "1       5   ", 2},
+      {"backspace over a tab returns to where it began", "12{Tab}{Bksp}3\n", "123", "123         ", 2},
       {"the end of input closes a started line", "abc", "abc", "abc         ", 1},
   };
   for (const Case& c : cases) {
@@ -90,6 +92,16 @@ TEST(LineInput, BackspaceAcrossAWrappedRow) {
   EXPECT_EQ(std::string(buffer), std::string(78, 'x'));
   EXPECT_EQ(h.cells(1, 78, 80), "x  ");
   EXPECT_EQ(h.cells(2, 1, 1), " ");
+}
+
+TEST(LineInput, BackspaceOverATabThatWrappedTheRow) {
+  // From column 77 the tab's blanks fill the row and put the cursor on row 2.
+  Harness h(std::string(76, 'x') + "{Tab}{Bksp}z\n");
+  pc::LineBuffer buffer;
+  ASSERT_NE(pc::gets(buffer), nullptr);
+  EXPECT_EQ(std::string(buffer), std::string(76, 'x') + "z");
+  EXPECT_EQ(h.cells(1, 76, 80), "xz   ");
+  EXPECT_EQ(h.cells(2, 1, 2), "  ");
 }
 
 TEST(Graphics, StartClearsAndTextWrapsAtColumn40) {

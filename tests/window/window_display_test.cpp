@@ -227,6 +227,24 @@ TEST_F(WindowDisplayTest, PrintScreenSavesTheScreenWithoutPassingTheKeyOn) {
   EXPECT_TRUE(m_display->failure().empty()) << m_display->failure();
 }
 
+// A save that fails is told in the title at once, with its reason kept for the end,
+// and the session goes on.
+TEST_F(WindowDisplayTest, AFailedSaveIsToldInTheTitleAndTheSessionGoesOn) {
+  fs::remove_all(m_folder);  // PrtSc has nowhere to write
+  push_key(SDLK_PRINTSCREEN);
+  push_text("k");
+  EXPECT_EQ(m_machine->getch(), 'k');
+  EXPECT_NE(std::string(SDL_GetWindowTitle(m_display->window())).find("cannot save"), std::string::npos)
+      << SDL_GetWindowTitle(m_display->window());
+  EXPECT_NE(m_display->failure().find("No such file or directory"), std::string::npos) << m_display->failure();
+
+  m_display->report_failure("cannot save the picture: no room");
+  EXPECT_NE(std::string(SDL_GetWindowTitle(m_display->window())).find("cannot save the picture: no room"),
+            std::string::npos);
+  push_text("z");
+  EXPECT_EQ(m_machine->getch(), 'z');
+}
+
 TEST_F(WindowDisplayTest, AltEnterTogglesFullScreenWithoutPassingTheKeyOn) {
   push_key(SDLK_RETURN, KMOD_LALT);
   push_text("1");

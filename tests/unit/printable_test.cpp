@@ -1,0 +1,28 @@
+#include "display/printable.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Printable, ControlsAndBrokenUtf8AreEscapedTextIsKept) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"plain text", "keys.txt: line 2", "keys.txt: line 2"},
+      {"UTF-8 text", "caf\xc3\xa9 \xe2\x95\x94", "caf\xc3\xa9 \xe2\x95\x94"},
+      {"escape sequences", "\x1b[2J\x1b]0;t\a", "\\x1b[2J\\x1b]0;t\\x07"},
+      {"DEL, tab and line ends", "a\x7f\t\r\n", "a\\x7f\\x09\\x0d\\x0a"},
+      {"C1 controls in UTF-8", "\xc2\x9b" "1m", "\\xc2\\x9b1m"},
+      {"bytes that are not UTF-8", "\xff\xc3(", "\\xff\\xc3("},
+      {"a sequence cut short by the end", "a\xe2\x95", "a\\xe2\\x95"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(display::printable(c.text), c.shown);
+  }
+}
+
+}  // namespace
