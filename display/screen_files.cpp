@@ -60,7 +60,8 @@ bool write_snapshot(const pc::Machine& machine, const std::string& folder, const
   return !png.empty() && write_file(join(folder, name + ".png"), png, false, error);
 }
 
-std::string PictureSaver::save(const pc::GraphicsScreen& screen, const pc::PictureInfo& info, std::string& error) {
+std::vector<std::uint8_t> encode_picture(const pc::GraphicsScreen& screen, const pc::PictureInfo& info,
+                                         std::string& error) {
   const std::vector<PngText> texts = {
       {"Software", info.program},
       {"Title", info.program + ": " + info.method},
@@ -68,7 +69,11 @@ std::string PictureSaver::save(const pc::GraphicsScreen& screen, const pc::Pictu
       {"Origin", format_number(info.origin_x) + " " + format_number(info.origin_y)},
       {"Side", format_number(info.side)},
   };
-  const std::vector<std::uint8_t> png = encode_png(graphics_image(screen), texts, error);
+  return encode_png(graphics_image(screen), texts, error);
+}
+
+std::string PictureSaver::save(const pc::GraphicsScreen& screen, const pc::PictureInfo& info, std::string& error) {
+  const std::vector<std::uint8_t> png = encode_picture(screen, info, error);
   if (png.empty()) return {};
   for (;; ++m_next_number) {
     char name[64];

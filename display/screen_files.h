@@ -2,7 +2,9 @@
 // as text, and a picture) and the numbered picture files of --save.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "pc/machine.h"
 
@@ -21,6 +23,12 @@ bool write_snapshot(const pc::Machine& machine, const std::string& folder, const
 // Whether `name` may name a snapshot: letters, digits, '-', '_' and '.', not starting
 // with '.', so that it always names a file inside the folder.
 bool is_valid_snapshot_name(const std::string& name);
+
+// The picture file of a standing picture: the graphics screen with the text chunks that
+// say what it shows (Software, Title, Method, Origin, Side). No bytes, with `error`
+// set, when encoding fails.
+std::vector<std::uint8_t> encode_picture(const pc::GraphicsScreen& screen, const pc::PictureInfo& info,
+                                         std::string& error);
 
 // Saves every picture as it stands into one folder as PROGRAM-NNNN.png, numbered in
 // order from 1 and never replacing a file that is there.
