@@ -3,15 +3,16 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <optional>
 #include <string>
 
 #include "display/factory.h"
 #include "display/screen_files.h"
 #include "pc/console.h"
+#include "plot/picture.h"
 
 #ifndef BIOMORPH_VERSION
 #define BIOMORPH_VERSION "unknown"
@@ -21,6 +22,9 @@ namespace app {
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kCannotRun = 1;
+constexpr int kGraphicsFailed = 255;
+constexpr int kInterrupted = 130;
 
 struct Options {
   display::DisplayRequest display;
@@ -145,6 +149,36 @@ bool prepare_folder(const std::string& folder, std::string& error) {
   return false;
 }
 
+// Saves every picture that stands with --save; the first failure is kept for the end.
+class PictureSaving : public plot::PictureObserver {
+ public:
+  PictureSaving(const std::string& folder, const std::string& program) : m_saver(folder, program) {}
+  void picture_stands(const plot::PictureInfo& info, const pc::GraphicsScreen& screen) override {
+    if (!m_failure.empty()) return;
+    std::string why;
+    if (m_saver.save(info, screen, why).empty()) m_failure = "cannot save the picture: " + why;
+  }
+  const std::string& failure() const { return m_failure; }
+
+ private:
+  display::PictureSaver m_saver;
+  std::string m_failure;
+};
+
+// Runs the dialogue on the machine until it ends, and says how: normally (nothing), or
+// by the machine ending the program.
+std::optional<pc::EndReason> run_dialogue(pc::Machine& machine, const Dialogue& dialogue) {
+  pc::bind(&machine);
+  std::optional<pc::EndReason> ended;
+  try {
+    run_main_loop(dialogue);
+  } catch (const pc::ProgramEnd& end) {
+    ended = end.reason;
+  }
+  pc::bind(nullptr);
+  return ended;
+}
+
 }  // namespace
 
 int run_program(int argc, char** argv, const Program& program) {
@@ -163,41 +197,39 @@ int run_program(int argc, char** argv, const Program& program) {
     std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
     return kUsageError;
   }
-  std::unique_ptr<display::Display> screen = display::make_display(options->display, error);
-  if (!screen) {
-    std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
-    const bool usage = error.rfind("key script", 0) == 0;
-    return usage ? kUsageError : 1;
+  display::DisplayRequest request = options->display;
+  request.program = program.name;
+  display::MadeDisplay made = display::make_display(request);
+  if (!made.display) {
+    std::fprintf(stderr, "%s: %s\n", program.name, made.failure.message.c_str());
+    return made.failure.kind == display::DisplayFailure::Kind::bad_usage ? kUsageError : kCannotRun;
   }
+  display::Display& screen = *made.display;
 
-  pc::Machine machine(*screen);
-  std::optional<display::PictureSaver> saver;
-  if (!options->save_folder.empty()) saver.emplace(options->save_folder);
-  bool save_failed = false;
-  machine.set_picture_listener([&](const pc::PictureInfo& info) {
-    if (!saver || save_failed) return;
-    std::string why;
-    if (saver->save(machine.graphics_screen(), info, why).empty()) {
-      save_failed = true;  // reported once, at the end
-      error = "cannot save the picture: " + why;
-    }
-  });
-  machine.set_end_handler([&](pc::EndReason reason) {
-    if (reason == pc::EndReason::graphics_not_initialized) {
-      std::fprintf(stderr, "%s: BGI Error: Graphics not initialized (use 'initgraph')\n", program.name);
-    }
-    std::fflush(stdout);
-  });
+  pc::Machine machine(screen);
+  std::optional<PictureSaving> saving;
+  if (!options->save_folder.empty()) saving.emplace(options->save_folder, program.name);
+  plot::observe_pictures(saving ? &*saving : nullptr);
+  const std::optional<pc::EndReason> ended = run_dialogue(machine, *program.dialogue);
+  plot::observe_pictures(nullptr);
+  screen.shut_down(machine.screens());
+  std::fflush(stdout);
 
-  pc::bind(&machine);
-  run_main_loop(*program.dialogue);
-  screen->shut_down(machine);
-  pc::bind(nullptr);
-
-  if (error.empty()) error = display::display_error(*screen);
+  if (ended == pc::EndReason::break_key) {
+    // Ctrl-C ends the program as an interrupt would, so a shell sees it as one.
+    std::signal(SIGINT, SIG_DFL);
+    std::raise(SIGINT);
+    return kInterrupted;
+  }
+  if (ended == pc::EndReason::graphics_not_initialized) {
+    std::fprintf(stderr, "%s: BGI Error: Graphics not initialized (use 'initgraph')\n", program.name);
+    return kGraphicsFailed;
+  }
+  error = saving ? saving->failure() : std::string();
+  if (error.empty()) error = screen.failure();
   if (!error.empty()) {
     std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());
-    return 1;
+    return kCannotRun;
   }
   return 0;
 }

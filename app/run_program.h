@@ -2,7 +2,7 @@
 // the dialogue on the emulated PC, with every way out leaving the display restored.
 #pragma once
 
-#include "dialogue.h"
+#include "dialogue/dialogue.h"
 
 namespace app {
 

@@ -3,10 +3,10 @@
 // cost. Run: build/bench/plot_benchmark
 #include <benchmark/benchmark.h>
 
+#include "biomorph/plotter.h"
 #include "display/headless/headless_display.h"
 #include "pc/console.h"
-#include "plot.h"
-#include "plotter.h"
+#include "plot/plot.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ void BM_Picture(benchmark::State& state) {
   View view = kViews[formula - 1];
   for (auto _ : state) {
     GraphicsMachine pc_in_graphics;
-    benchmark::DoNotOptimize(generator(&formula, &view.origin, &view.side));
+    benchmark::DoNotOptimize(biomorph::generator(&formula, &view.origin, &view.side));
   }
 }
 

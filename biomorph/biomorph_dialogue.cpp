@@ -1,9 +1,9 @@
-#include "biomorph_dialogue.h"
+#include "biomorph/biomorph_dialogue.h"
 
 #include <string>
 
-#include "banner.h"
-#include "plotter.h"
+#include "dialogue/banner.h"
+#include "biomorph/plotter.h"
 
 namespace biomorph {
 

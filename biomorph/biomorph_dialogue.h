@@ -1,7 +1,7 @@
 // The texts, limits and start values of the biomorph program's dialogue.
 #pragma once
 
-#include "dialogue.h"
+#include "dialogue/dialogue.h"
 
 namespace biomorph {
 const Dialogue& dialogue();

@@ -1,6 +1,6 @@
 // biomorph: draws biomorphs of five formulas on the emulated PC's graphics screen.
 #include "app/run_program.h"
-#include "biomorph_dialogue.h"
+#include "biomorph/biomorph_dialogue.h"
 
 int main(int argc, char** argv) {
   const app::Program program{"biomorph", "Draw biomorphs: pictures of five complex formulas, in the style of a 1980s PC.",

@@ -1,8 +1,8 @@
-#include "plotter.h"
+#include "biomorph/plotter.h"
 
 #include <cstring>
 
-#include "plot.h"
+#include "plot/plot.h"
 
 namespace biomorph {
 namespace {
@@ -67,7 +67,7 @@ int iterate_and_colour(complex& z, const complex& c) {
 }
 
 template <int N>
-int scan_formula(const complex& zo, float increment, const complex& c, const pc::PictureInfo& info) {
+int scan_formula(const complex& zo, float increment, const complex& c, const plot::PictureInfo& info) {
   return plot::scan(zo, increment, [&c](complex& z) { return iterate_and_colour<N>(z, c); }, info);
 }
 
@@ -93,10 +93,7 @@ const char* formula_name(int choice) {
   return caption + std::strspn(caption, " ");
 }
 
-}  // namespace biomorph
-
 int generator(int* choice, complex* c_passed, float* side) {
-  using namespace biomorph;
   const float increment_per_count = plot::increment_per_count(*side);
   complex c = *c_passed;
   plot::write_graph_frame(c, *side);
@@ -107,7 +104,7 @@ int generator(int* choice, complex* c_passed, float* side) {
   pc::printf("%s", formula.caption);
   pc::printf(formula.constant_line, c.x, c.y);
 
-  const pc::PictureInfo info{"biomorph", formula_name(*choice), zo.x, zo.y, *side};
+  const plot::PictureInfo info{"biomorph", formula_name(*choice), zo.x, zo.y, *side};
   switch (*choice) {
     case 1: return scan_formula<1>(zo, increment_per_count, c, info);
     case 2: return scan_formula<2>(zo, increment_per_count, c, info);
@@ -116,3 +113,5 @@ int generator(int* choice, complex* c_passed, float* side) {
     default: return scan_formula<5>(zo, increment_per_count, c, info);
   }
 }
+
+}  // namespace biomorph

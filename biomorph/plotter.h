@@ -3,11 +3,12 @@
 // returns the key that ended the picture.
 #pragma once
 
-#include "complex.h"
+#include "complex/complex.h"
+
+namespace biomorph {
 
 int generator(int* choice, complex* c_passed, float* side);
 
-namespace biomorph {
 // The caption of a formula (1 to 5) without its leading blanks, e.g. "Z <- Z^3 + C".
 const char* formula_name(int choice);
 

@@ -26,7 +26,9 @@
 namespace display {
 namespace {
 
-std::unique_ptr<Display> make_headless(const DisplayRequest& request, std::string& error) {
+using Kind = DisplayFailure::Kind;
+
+MadeDisplay make_headless(const DisplayRequest& request) {
   std::string text;
   if (request.keys_file.empty()) {
     std::ostringstream all;
@@ -34,23 +36,62 @@ std::unique_ptr<Display> make_headless(const DisplayRequest& request, std::strin
     text = all.str();
   } else {
     std::ifstream in(request.keys_file, std::ios::binary);
-    if (!in) {
-      error = "key script " + request.keys_file + ": cannot read it";
-      return nullptr;
-    }
+    if (!in) return MadeDisplay::failed(Kind::bad_usage, "key script " + request.keys_file + ": cannot read it");
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   std::vector<ScriptItem> script;
   std::string why;
   if (!parse_key_script(text, script, why)) {
-    error = "key script " + (request.keys_file.empty() ? std::string("(standard input)") : request.keys_file) +
-            ", " + why;
-    return nullptr;
+    const std::string name = request.keys_file.empty() ? std::string("(standard input)") : request.keys_file;
+    return MadeDisplay::failed(Kind::bad_usage, "key script " + name + ", " + why);
   }
   HeadlessOptions options;
+  options.program = request.program;
   options.snapshot_folder = request.snapshot_folder.empty() ? "." : request.snapshot_folder;
   options.can_show_graphics = !request.no_graphics;
-  return std::make_unique<HeadlessDisplay>(std::move(script), std::move(options));
+  return MadeDisplay::made(std::make_unique<HeadlessDisplay>(std::move(script), std::move(options)));
+}
+
+#if BIOMORPH_HAVE_TERMINAL
+MadeDisplay make_terminal(const DisplayRequest& request, const TerminalProbe& probe) {
+  return make_terminal_display(request, probe);
+}
+#else
+struct TerminalProbe {};
+MadeDisplay make_terminal(const DisplayRequest&, const TerminalProbe&) {
+  return MadeDisplay::failed(Kind::cannot_start, "this build has no terminal display");
+}
+#endif
+
+MadeDisplay make_window(const DisplayRequest& request) {
+#if BIOMORPH_HAVE_WINDOW
+  return make_window_display(request);
+#else
+  (void)request;
+  return MadeDisplay::failed(Kind::cannot_start, "this build has no window display (it was built without SDL2)");
+#endif
+}
+
+// With no display asked for: a user at a terminal gets the terminal, unless it cannot
+// show the pictures pixel-exact and a desktop is there, when a window serves better;
+// anyone else (a pipe, a script) gets the headless display reading standard input.
+// What the terminal said when asked is handed on to the terminal display.
+DisplayKind automatic_kind(TerminalProbe& probe) {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return DisplayKind::headless;
+#if BIOMORPH_HAVE_WINDOW
+#if BIOMORPH_HAVE_TERMINAL
+  if (desktop_available()) {
+    probe = probe_terminal();
+    if (!probe.shows_pixels_exactly) return DisplayKind::window;
+  }
+#else
+  (void)probe;
+  if (desktop_available()) return DisplayKind::window;
+#endif
+#else
+  (void)probe;
+#endif
+  return has_terminal_display() ? DisplayKind::terminal : DisplayKind::headless;
 }
 
 }  // namespace
@@ -58,61 +99,14 @@ std::unique_ptr<Display> make_headless(const DisplayRequest& request, std::strin
 bool has_terminal_display() { return BIOMORPH_HAVE_TERMINAL != 0; }
 bool has_window_display() { return BIOMORPH_HAVE_WINDOW != 0; }
 
-namespace {
-
-std::unique_ptr<Display> make_terminal(const DisplayRequest& request, std::string& error) {
-#if BIOMORPH_HAVE_TERMINAL
-  return make_terminal_display(request, error);
-#else
-  (void)request;
-  error = "this build has no terminal display";
-  return nullptr;
-#endif
-}
-
-std::unique_ptr<Display> make_window(const DisplayRequest& request, std::string& error) {
-#if BIOMORPH_HAVE_WINDOW
-  return make_window_display(request, error);
-#else
-  (void)request;
-  error = "this build has no window display (it was built without SDL2)";
-  return nullptr;
-#endif
-}
-
-// With no display asked for: a user at a terminal gets the terminal, unless it cannot
-// show the pictures pixel-exact and a desktop is there, when a window serves better;
-// anyone else (a pipe, a script) gets the headless display reading standard input.
-DisplayKind automatic_kind() {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return DisplayKind::headless;
-#if BIOMORPH_HAVE_WINDOW
-#if BIOMORPH_HAVE_TERMINAL
-  if (desktop_available() && !terminal_shows_pixels_exactly()) return DisplayKind::window;
-#else
-  if (desktop_available()) return DisplayKind::window;
-#endif
-#endif
-  return has_terminal_display() ? DisplayKind::terminal : DisplayKind::headless;
-}
-
-}  // namespace
-
-std::unique_ptr<Display> make_display(const DisplayRequest& request, std::string& error) {
-  const DisplayKind kind = request.kind == DisplayKind::automatic ? automatic_kind() : request.kind;
+MadeDisplay make_display(const DisplayRequest& request) {
+  TerminalProbe probe;
+  const DisplayKind kind = request.kind == DisplayKind::automatic ? automatic_kind(probe) : request.kind;
   switch (kind) {
-    case DisplayKind::terminal: return make_terminal(request, error);
-    case DisplayKind::window: return make_window(request, error);
-    default: return make_headless(request, error);
+    case DisplayKind::terminal: return make_terminal(request, probe);
+    case DisplayKind::window: return make_window(request);
+    default: return make_headless(request);
   }
-}
-
-std::string display_error(const Display& display) {
-  if (const auto* headless = dynamic_cast<const HeadlessDisplay*>(&display)) return headless->error();
-#if BIOMORPH_HAVE_WINDOW
-  return window_display_error(display);
-#else
-  return {};
-#endif
 }
 
 }  // namespace display

@@ -2,14 +2,12 @@
 
 #include <spng.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 
-#include "pc/font.h"
 
 namespace display {
 namespace {
@@ -25,38 +23,6 @@ std::vector<std::uint8_t> read_whole_file(const std::string& path) {
 }
 
 }  // namespace
-
-IndexedImage graphics_image(const pc::GraphicsScreen& screen) {
-  IndexedImage image;
-  image.width = pc::kGraphicsWidth;
-  image.height = pc::kGraphicsHeight;
-  image.indices.assign(screen.pixels().begin(), screen.pixels().end());
-  image.palette_rgb.assign(pc::kPaletteRgb.begin(), pc::kPaletteRgb.end());
-  return image;
-}
-
-IndexedImage text_image(const pc::CellGrid& grid) {
-  IndexedImage image;
-  image.width = grid.columns() * 8;
-  image.height = grid.rows() * 8;
-  image.indices.assign(static_cast<std::size_t>(image.width * image.height), 0);
-  image.palette_rgb = {pc::kTextBackgroundRgb, pc::kTextForegroundRgb};
-  for (int row = 1; row <= grid.rows(); ++row) {
-    for (int column = 1; column <= grid.columns(); ++column) {
-      const pc::Glyph8x8& glyph = pc::kFont8x8[grid.at(column, row)];
-      for (int dy = 0; dy < 8; ++dy) {
-        for (int dx = 0; dx < 8; ++dx) {
-          if (glyph[static_cast<std::size_t>(dy)] & (0x80 >> dx)) {
-            const int x = (column - 1) * 8 + dx;
-            const int y = (row - 1) * 8 + dy;
-            image.indices[static_cast<std::size_t>(y * image.width + x)] = 1;
-          }
-        }
-      }
-    }
-  }
-  return image;
-}
 
 std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::vector<PngText>& texts, std::string& error) {
   const std::size_t colours = image.palette_rgb.size();
@@ -119,23 +85,6 @@ std::vector<std::uint8_t> encode_png(const IndexedImage& image, const std::vecto
   std::vector<std::uint8_t> bytes(static_cast<std::uint8_t*>(buffer), static_cast<std::uint8_t*>(buffer) + length);
   std::free(buffer);
   return bytes;
-}
-
-bool write_file(const std::string& path, const std::vector<std::uint8_t>& bytes, bool exclusive, std::string& error,
-                bool* existed) {
-  std::FILE* file = std::fopen(path.c_str(), exclusive ? "wbx" : "wb");
-  if (file == nullptr) {
-    if (existed != nullptr) *existed = errno == EEXIST;
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    error = path + ": cannot write the file";
-    return false;
-  }
-  return true;
 }
 
 std::optional<RgbImage> read_png(const std::string& path) {

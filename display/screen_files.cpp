@@ -1,18 +1,12 @@
 #include "display/screen_files.h"
 
 #include <cstdio>
-#include <fstream>
 
 #include "display/png.h"
 #include "pc/code_page_437.h"
 
 namespace display {
 namespace {
-
-std::string join(const std::string& folder, const std::string& name) {
-  if (folder.empty()) return name;
-  return folder.back() == '/' ? folder + name : folder + "/" + name;
-}
 
 std::string format_number(double value) {
   char text[64];
@@ -42,26 +36,17 @@ bool is_valid_snapshot_name(const std::string& name) {
   return true;
 }
 
-bool write_snapshot(const pc::Machine& machine, const std::string& folder, const std::string& name,
+bool write_snapshot(const pc::Screens& screens, const std::string& folder, const std::string& name,
                     std::string& error) {
-  const std::string text = grid_text(machine.active_grid());
-  const std::string text_path = join(folder, name + ".txt");
-  {
-    std::ofstream out(text_path, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out) {
-      error = text_path + ": cannot write the file";
-      return false;
-    }
-  }
-  const IndexedImage image = machine.mode() == pc::VideoMode::graphics ? graphics_image(machine.graphics_screen())
-                                                                       : text_image(machine.text_screen());
-  const std::vector<std::uint8_t> png = encode_png(image, {}, error);
-  return !png.empty() && write_file(join(folder, name + ".png"), png, false, error);
+  if (!write_file_replacing(join_path(folder, name + ".txt"), grid_text(screens.active_grid()), error)) return false;
+  const std::vector<std::uint8_t> png = encode_png(screen_image(screens), {}, error);
+  if (png.empty()) return false;
+  return write_file_replacing(join_path(folder, name + ".png"),
+                              std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), error);
 }
 
-std::vector<std::uint8_t> encode_picture(const pc::GraphicsScreen& screen, const pc::PictureInfo& info,
-                                         std::string& error) {
+std::vector<std::uint8_t> picture_png(const plot::PictureInfo& info, const pc::GraphicsScreen& screen,
+                                      std::string& error) {
   const std::vector<PngText> texts = {
       {"Software", info.program},
       {"Title", info.program + ": " + info.method},
@@ -72,24 +57,11 @@ std::vector<std::uint8_t> encode_picture(const pc::GraphicsScreen& screen, const
   return encode_png(graphics_image(screen), texts, error);
 }
 
-std::string PictureSaver::save(const pc::GraphicsScreen& screen, const pc::PictureInfo& info, std::string& error) {
-  const std::vector<std::uint8_t> png = encode_picture(screen, info, error);
+std::string PictureSaver::save(const plot::PictureInfo& info, const pc::GraphicsScreen& screen, std::string& error) {
+  const std::vector<std::uint8_t> png = picture_png(info, screen, error);
   if (png.empty()) return {};
-  for (;; ++m_next_number) {
-    char name[64];
-    std::snprintf(name, sizeof name, "%s-%04d.png", info.program.c_str(), m_next_number);
-    const std::string path = join(m_folder, name);
-    std::string write_error;
-    bool existed = false;
-    if (write_file(path, png, true, write_error, &existed)) {
-      ++m_next_number;
-      return path;
-    }
-    if (!existed) {
-      error = write_error;
-      return {};
-    }
-  }
+  return m_files.write(std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), error)
+      .value_or(std::string());
 }
 
 }  // namespace display

@@ -1,7 +1,7 @@
 // radiolar: draws the radiolarian figure of z^3 + 0.5 in three colourings on the
 // emulated PC's graphics screen.
 #include "app/run_program.h"
-#include "radiolar_dialogue.h"
+#include "radiolar/radiolar_dialogue.h"
 
 int main(int argc, char** argv) {
   const app::Program program{"radiolar",

@@ -1,6 +1,6 @@
-#include "plotter.h"
+#include "radiolar/plotter.h"
 
-#include "plot.h"
+#include "plot/plot.h"
 
 namespace radiolar {
 namespace {
@@ -14,7 +14,7 @@ const char* const kMethodLines[3] = {
 };
 
 template <int Method>
-int scan_method(const complex& zo, float increment, const pc::PictureInfo& info) {
+int scan_method(const complex& zo, float increment, const plot::PictureInfo& info) {
   return plot::scan(
       zo, increment,
       [](complex& z) {
@@ -50,10 +50,7 @@ int colour(int method, const complex& z, int i) {
   }
 }
 
-}  // namespace radiolar
-
 int generator(int* choice, complex* c_passed, float* side) {
-  using namespace radiolar;
   const float increment_per_count = plot::increment_per_count(*side);
   complex c = *c_passed;
   plot::write_graph_frame(c, *side);
@@ -61,10 +58,12 @@ int generator(int* choice, complex* c_passed, float* side) {
   pc::printf("%s", kMethodLines[*choice - 1]);
   const complex zo = c;
 
-  const pc::PictureInfo info{"radiolar", method_name(*choice), zo.x, zo.y, *side};
+  const plot::PictureInfo info{"radiolar", method_name(*choice), zo.x, zo.y, *side};
   switch (*choice) {
     case 1: return scan_method<1>(zo, increment_per_count, info);
     case 2: return scan_method<2>(zo, increment_per_count, info);
     default: return scan_method<3>(zo, increment_per_count, info);
   }
 }
+
+}  // namespace radiolar

@@ -3,11 +3,11 @@
 // ended the picture.
 #pragma once
 
-#include "complex.h"
-
-int generator(int* choice, complex* c_passed, float* side);
+#include "complex/complex.h"
 
 namespace radiolar {
+
+int generator(int* choice, complex* c_passed, float* side);
 
 // The colouring method's name as its caption line shows it, e.g. "escape of part".
 const char* method_name(int choice);

@@ -1,9 +1,9 @@
-#include "radiolar_dialogue.h"
+#include "radiolar/radiolar_dialogue.h"
 
 #include <string>
 
-#include "banner.h"
-#include "plotter.h"
+#include "dialogue/banner.h"
+#include "radiolar/plotter.h"
 
 namespace radiolar {
 

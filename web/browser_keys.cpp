@@ -1,11 +1,7 @@
 #include "web/browser_keys.h"
 
-#if __has_include("pc/key_codes.h")
-#include "pc/key_codes.h"
-#else
-#include "web/interim_key_codes.h"
-#endif
 #include "pc/code_page_437.h"
+#include "pc/key_codes.h"
 
 namespace web {
 namespace {

@@ -1,6 +1,7 @@
 #include "web/key_feeder.h"
 
 #include "pc/code_page_437.h"
+#include "pc/key_codes.h"
 
 namespace web {
 namespace {

@@ -10,6 +10,7 @@
 
 #include "display/screen_files.h"
 #include "pc/console.h"
+#include "plot/picture.h"
 #include "web/browser_keys.h"
 #include "web/web_display.h"
 #include WEB_PROGRAM_HEADER
@@ -22,10 +23,6 @@ enum SessionEnd : int {
   kBreakKey = 1,           // Ctrl-C or the Break button
   kGraphicsFailed = 2,     // graphics could not start
   kBadScript = 3,          // the link's key script is malformed: web_error() says why
-};
-
-struct MachineEnd {
-  pc::EndReason reason;
 };
 
 // The page's one session: the display while a program runs, and what the last run left.
@@ -42,26 +39,38 @@ Session& session() {
 
 EM_JS(void, page_picture_stands, (), { Module.page.pictureStands(); });
 
+// Keeps the file of every picture that stands, as --save would write it, for the
+// page's "Save picture".
+class PictureKeeper : public plot::PictureObserver {
+ public:
+  explicit PictureKeeper(std::vector<std::uint8_t>& file) : m_file(file) {}
+  void picture_stands(const plot::PictureInfo& info, const pc::GraphicsScreen& screen) override {
+    std::string error;
+    m_file = display::picture_png(info, screen, error);
+    page_picture_stands();
+  }
+
+ private:
+  std::vector<std::uint8_t>& m_file;
+};
+
 int run(const std::vector<web::TimedKey>& replay) {
   Session& s = session();
   s.display = std::make_unique<web::WebDisplay>(replay);
   s.picture.clear();
   pc::Machine machine(*s.display);
-  machine.set_picture_listener([&s, &machine](const pc::PictureInfo& info) {
-    std::string why;
-    s.picture = display::encode_picture(machine.graphics_screen(), info, why);
-    page_picture_stands();
-  });
-  machine.set_end_handler([](pc::EndReason reason) { throw MachineEnd{reason}; });
+  PictureKeeper keeper(s.picture);
+  plot::observe_pictures(&keeper);
   pc::bind(&machine);
   int end = kEnded;
   try {
     run_main_loop(WEB_PROGRAM_NAMESPACE::dialogue());
-    s.display->shut_down(machine);
-  } catch (const MachineEnd& e) {
+  } catch (const pc::ProgramEnd& e) {
     end = e.reason == pc::EndReason::break_key ? kBreakKey : kGraphicsFailed;
   }
+  s.display->shut_down(machine.screens());
   pc::bind(nullptr);
+  plot::observe_pictures(nullptr);
   s.script = s.display->keys().script();
   s.display.reset();
   return end;

@@ -2,22 +2,15 @@
 // a character code, or 0 followed by the scan code for a key that has no character
 // (function and cursor keys). Displays fill it; the console operations read it.
 // It is used from the program's thread only: a display that reads keys on a thread
-// of its own hands them over when the machine asks it (Display::poll_keys).
+// of its own hands them over when the machine asks it (DisplayPort::poll_keys).
 #pragma once
 
 #include <cstdint>
 #include <deque>
 
-namespace pc {
+#include "pc/key_codes.h"
 
-// Scan codes of the keys without a character, as the PC numbers them.
-namespace scan {
-inline constexpr std::uint8_t kF1 = 0x3B, kF2 = 0x3C, kF3 = 0x3D, kF4 = 0x3E, kF5 = 0x3F, kF6 = 0x40,
-                              kF7 = 0x41, kF8 = 0x42, kF9 = 0x43, kF10 = 0x44, kF11 = 0x85, kF12 = 0x86;
-inline constexpr std::uint8_t kHome = 0x47, kUp = 0x48, kPageUp = 0x49, kLeft = 0x4B, kRight = 0x4D,
-                              kEnd = 0x4F, kDown = 0x50, kPageDown = 0x51, kInsert = 0x52, kDelete = 0x53;
-inline constexpr std::uint8_t kShiftTab = 0x0F;
-}  // namespace scan
+namespace pc {
 
 class Keyboard {
  public:
@@ -27,6 +20,10 @@ class Keyboard {
   void push_extended(std::uint8_t scan_code) {
     m_codes.push_back(0);
     m_codes.push_back(scan_code);
+  }
+  void push(KeyCode key) {
+    if (key.extended) push_extended(key.code);
+    else push(key.code);
   }
   // The break key (Ctrl-C). It is acted on at the next key test or read, before
   // any key typed ahead of it, and ends the program.

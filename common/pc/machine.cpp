@@ -1,7 +1,5 @@
 #include "pc/machine.h"
 
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 
 namespace pc {
@@ -14,7 +12,7 @@ constexpr int kBackspace = 8;
 
 }  // namespace
 
-Machine::Machine(display::Display& display) : m_display(display), m_text(kTextColumns, kTextRows) {}
+Machine::Machine(DisplayPort& port) : m_port(port), m_text(kTextColumns, kTextRows) {}
 
 void Machine::clrscr() {
   current_grid().clear();
@@ -34,10 +32,10 @@ void Machine::write(std::string_view bytes) {
 
 int Machine::read_key() {
   for (;;) {
-    if (m_keyboard.break_pending()) end(EndReason::break_key);
+    if (m_keyboard.break_pending()) throw ProgramEnd{EndReason::break_key};
     if (m_keyboard.has_key()) return m_keyboard.pop();
     if (m_keyboard.input_ended()) return -1;
-    m_display.wait_for_key(*this);
+    m_port.wait_for_key(m_screens, m_keyboard);
   }
 }
 
@@ -108,7 +106,7 @@ void Machine::initgraph(std::int16_t* driver, std::int16_t* graphics_mode, const
   // The driver is part of the program, so the path that would name its folder is
   // not needed; what can fail is the display, which is asked once, at the first start.
   if (!m_graphics_started && !m_graphics_failed) {
-    m_graphics_failed = !(*driver == 1 && *graphics_mode == 1 && m_display.can_show_graphics());
+    m_graphics_failed = !(*driver == 1 && *graphics_mode == 1 && m_port.can_show_graphics());
   }
   if (m_graphics_failed || *driver < 0) {
     *driver = kGraphicsNotDetected;
@@ -118,7 +116,7 @@ void Machine::initgraph(std::int16_t* driver, std::int16_t* graphics_mode, const
   m_graphics.clear();
   m_mode = VideoMode::graphics;
   ++m_revision;
-  m_display.mode_changed(*this);
+  m_port.mode_changed(m_screens);
 }
 
 void Machine::restorecrtmode() {
@@ -126,22 +124,12 @@ void Machine::restorecrtmode() {
   const bool switched = m_mode != VideoMode::text;
   m_mode = VideoMode::text;
   ++m_revision;
-  if (switched) m_display.mode_changed(*this);
+  if (switched) m_port.mode_changed(m_screens);
 }
 
 void Machine::graphics_not_initialized() {
   write(kNotInitializedMessage);
-  end(EndReason::graphics_not_initialized);
-}
-
-void Machine::end(EndReason reason) {
-  m_display.shut_down(*this);
-  if (m_end_handler) m_end_handler(reason);
-  if (reason == EndReason::break_key) {
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
-  }
-  std::exit(reason == EndReason::graphics_not_initialized ? 255 : 130);
+  throw ProgramEnd{EndReason::graphics_not_initialized};
 }
 
 }  // namespace pc

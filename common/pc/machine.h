@@ -1,15 +1,15 @@
 // The emulated PC: its text screen, graphics screen and keyboard, and the console,
-// keyboard and graphics services that the programs call, shown through one Display.
-// It knows nothing of any particular display and calls no operating-system service.
+// keyboard and graphics services that the programs call, shown through one display
+// port. It knows nothing of any particular display and calls no operating-system
+// service: when the program must end (the break key, graphics never started) it
+// throws ProgramEnd to whoever runs the program, which decides what ending means.
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <string>
 #include <string_view>
 
-#include "display/display.h"
 #include "pc/cell_grid.h"
+#include "pc/display_port.h"
 #include "pc/graphics_screen.h"
 #include "pc/keyboard.h"
 
@@ -21,39 +21,32 @@ inline constexpr int kTextRows = 25;
 inline constexpr std::size_t kLineCapacity = 80;
 using LineBuffer = char[kLineCapacity + 1];
 
-enum class VideoMode { text, graphics };
-
 // Why the machine ends the program on its own.
 enum class EndReason {
-  graphics_not_initialized,  // putpixel without graphics; exit status 255
+  graphics_not_initialized,  // putpixel without graphics, after the library's message
   break_key,                 // Ctrl-C
 };
 
-// What a picture shows, for the files in which it is saved.
-struct PictureInfo {
-  std::string program;  // "biomorph" or "radiolar"
-  std::string method;   // the formula or colouring method, as its caption names it
-  double origin_x = 0;
-  double origin_y = 0;
-  float side = 0;
+// Thrown out of the program's code when the machine ends the program. The screens
+// are left as they stood, for whoever catches it.
+struct ProgramEnd {
+  EndReason reason;
 };
 
 class Machine {
  public:
-  explicit Machine(display::Display& display);
+  explicit Machine(DisplayPort& port);
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
   // ---- The state that displays show.
+  const Screens& screens() const { return m_screens; }
   VideoMode mode() const { return m_mode; }
   const CellGrid& text_screen() const { return m_text; }
   const GraphicsScreen& graphics_screen() const { return m_graphics; }
-  // The character grid of the mode in force (80 x 25 in text mode, 40 x 25 in graphics).
-  const CellGrid& active_grid() const { return m_mode == VideoMode::graphics ? m_graphics.text() : m_text; }
-  // Changes whenever anything shown changes, so that a display can skip a redraw.
+  const CellGrid& active_grid() const { return m_screens.active_grid(); }
   std::uint64_t revision() const { return m_revision; }
   Keyboard& keyboard() { return m_keyboard; }
-  display::Display& display() { return m_display; }
 
   // ---- Console.
   void clrscr();
@@ -66,8 +59,8 @@ class Machine {
   // ---- Keyboard.
   // Non-zero while a key is waiting; never takes it.
   int kbhit() {
-    if (!m_keyboard.has_key() && !m_keyboard.break_pending()) m_display.poll_keys(*this);
-    if (m_keyboard.break_pending()) end(EndReason::break_key);
+    if (!m_keyboard.has_key() && !m_keyboard.break_pending()) m_port.poll_keys(m_screens, m_keyboard);
+    if (m_keyboard.break_pending()) throw ProgramEnd{EndReason::break_key};
     return m_keyboard.has_key() ? 1 : 0;
   }
   // The next key code, waiting for one; -1 once the input has ended.
@@ -87,31 +80,18 @@ class Machine {
     if (!m_graphics_started) graphics_not_initialized();
     m_graphics.set_pixel(x, y, colour);
     ++m_revision;
-    m_display.pixel_plotted(*this);
+    m_port.pixel_plotted(m_screens, m_keyboard);
   }
   // Back to the text mode, blank, cursor at column 1, row 1.
   void restorecrtmode();
-
-  // ---- Ends and events.
-  // Called when the machine ends the program (break key, graphics error), after the
-  // display has been shut down. It must not return; if it does, the program exits.
-  void set_end_handler(std::function<void(EndReason)> handler) { m_end_handler = std::move(handler); }
-  // Told when a picture stands, complete or stopped, before the key that ends it.
-  void set_picture_listener(std::function<void(const PictureInfo&)> listener) {
-    m_picture_listener = std::move(listener);
-  }
-  void picture_stands(const PictureInfo& info) {
-    if (m_picture_listener) m_picture_listener(info);
-  }
 
  private:
   CellGrid& current_grid() { return m_mode == VideoMode::graphics ? m_graphics.text() : m_text; }
   int read_key();
   void erase_before_cursor();
   [[noreturn]] void graphics_not_initialized();
-  [[noreturn]] void end(EndReason reason);
 
-  display::Display& m_display;
+  DisplayPort& m_port;
   CellGrid m_text;
   GraphicsScreen m_graphics;
   Keyboard m_keyboard;
@@ -119,8 +99,7 @@ class Machine {
   bool m_graphics_started = false;  // a start succeeded; the driver is loaded
   bool m_graphics_failed = false;   // the first start failed; every later one fails too
   std::uint64_t m_revision = 0;
-  std::function<void(EndReason)> m_end_handler;
-  std::function<void(const PictureInfo&)> m_picture_listener;
+  Screens m_screens{m_text, m_graphics, m_mode, m_revision};
 };
 
 }  // namespace pc

@@ -1,7 +1,8 @@
 #include "display/headless/headless_display.h"
 
+#include <cstdio>
+
 #include "display/screen_files.h"
-#include "pc/machine.h"
 
 namespace display {
 
@@ -33,50 +34,54 @@ void HeadlessDisplay::look_ahead() {
   if (m_timer == Timer::pixels && m_timer_left == 0) m_timer_left = 1;  // right after the next pixel
 }
 
-void HeadlessDisplay::deliver(pc::Machine& machine, const ScriptItem& item) {
+void HeadlessDisplay::deliver(pc::Keyboard& keyboard, const ScriptItem& item) {
   switch (item.kind) {
-    case ScriptItem::Kind::key: machine.keyboard().push(item.code); break;
-    case ScriptItem::Kind::extended_key: machine.keyboard().push_extended(item.code); break;
-    case ScriptItem::Kind::break_key: machine.keyboard().push_break(); break;
+    case ScriptItem::Kind::key: keyboard.push(item.code); break;
+    case ScriptItem::Kind::extended_key: keyboard.push_extended(item.code); break;
+    case ScriptItem::Kind::break_key: keyboard.push_break(); break;
     default: break;
   }
 }
 
-void HeadlessDisplay::deliver_timed_key(pc::Machine& machine) {
+void HeadlessDisplay::deliver_timed_key(pc::Keyboard& keyboard) {
   m_timer = Timer::none;
-  deliver(machine, m_script[m_timed_key]);
+  deliver(keyboard, m_script[m_timed_key]);
   m_next = m_timed_key + 1;
   look_ahead();
 }
 
-void HeadlessDisplay::write_pending_snapshots(pc::Machine& machine) {
+void HeadlessDisplay::write_pending_snapshots(const pc::Screens& screens) {
   for (const std::string& name : m_pending_snapshots) {
     std::string error;
-    if (!write_snapshot(machine, m_options.snapshot_folder, name, error) && m_error.empty()) m_error = error;
+    if (!write_snapshot(screens, m_options.snapshot_folder, name, error) && m_error.empty()) m_error = error;
   }
   m_pending_snapshots.clear();
 }
 
-void HeadlessDisplay::wait_for_key(pc::Machine& machine) {
-  write_pending_snapshots(machine);
+void HeadlessDisplay::wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) {
+  write_pending_snapshots(screens);
   if (m_timer != Timer::none) {
     // The program waits before the timed moment came: the typist types now.
-    deliver_timed_key(machine);
+    deliver_timed_key(keyboard);
     return;
   }
   if (m_next >= m_script.size()) {
-    machine.keyboard().end_input();
+    keyboard.end_input();
     return;
   }
-  deliver(machine, m_script[m_next++]);
+  deliver(keyboard, m_script[m_next++]);
   look_ahead();
 }
 
-void HeadlessDisplay::shut_down(pc::Machine& machine) {
+void HeadlessDisplay::shut_down(const pc::Screens& screens) {
   if (m_shut_down) return;
   m_shut_down = true;
   // Snapshots asked for after the last key show the screen as the program left it.
-  write_pending_snapshots(machine);
+  write_pending_snapshots(screens);
+}
+
+void HeadlessDisplay::report_failure(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", m_options.program.c_str(), message.c_str());
 }
 
 }  // namespace display

@@ -14,6 +14,7 @@
 namespace display {
 
 struct HeadlessOptions {
+  std::string program = "biomorph";  // names the program in messages on standard error
   std::string snapshot_folder = ".";
   bool can_show_graphics = true;  // false: graphics cannot start, as on a PC without an adapter
 };
@@ -23,20 +24,22 @@ class HeadlessDisplay : public Display {
   HeadlessDisplay(std::vector<ScriptItem> script, HeadlessOptions options);
 
   bool can_show_graphics() const override { return m_options.can_show_graphics; }
-  void poll_keys(pc::Machine& machine) override {
+  void poll_keys(const pc::Screens& /*screens*/, pc::Keyboard& keyboard) override {
     if (m_timer == Timer::polls) {
-      if (m_timer_left == 0) deliver_timed_key(machine);
+      if (m_timer_left == 0) deliver_timed_key(keyboard);
       else --m_timer_left;
     }
   }
-  void pixel_plotted(pc::Machine& machine) override {
-    if (m_timer == Timer::pixels && --m_timer_left == 0) deliver_timed_key(machine);
+  void pixel_plotted(const pc::Screens& /*screens*/, pc::Keyboard& keyboard) override {
+    if (m_timer == Timer::pixels && --m_timer_left == 0) deliver_timed_key(keyboard);
   }
-  void wait_for_key(pc::Machine& machine) override;
-  void shut_down(pc::Machine& machine) override;
+  void wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) override;
+  void shut_down(const pc::Screens& screens) override;
 
-  // A snapshot that could not be written, for the program to report; empty when none.
-  const std::string& error() const { return m_error; }
+  // A failure is said on standard error at once; the headless display shows nothing else.
+  void report_failure(const std::string& message) override;
+  // A snapshot that could not be written; empty when none.
+  std::string failure() const override { return m_error; }
 
  private:
   enum class Timer { none, pixels, polls };
@@ -44,9 +47,9 @@ class HeadlessDisplay : public Display {
   // Reads on from the script after a key has been delivered: snapshots are kept for the
   // next wait, and a timed key starts its count now.
   void look_ahead();
-  void deliver(pc::Machine& machine, const ScriptItem& item);
-  void deliver_timed_key(pc::Machine& machine);
-  void write_pending_snapshots(pc::Machine& machine);
+  void deliver(pc::Keyboard& keyboard, const ScriptItem& item);
+  void deliver_timed_key(pc::Keyboard& keyboard);
+  void write_pending_snapshots(const pc::Screens& screens);
 
   std::vector<ScriptItem> m_script;
   std::size_t m_next = 0;          // the next script item not yet looked at

@@ -7,7 +7,8 @@
 
 #include "display/screen_files.h"
 #include "pc/code_page_437.h"
-#include "pc/keyboard.h"
+#include "pc/key_codes.h"
+#include "pc/utf8.h"
 
 namespace display {
 namespace {
@@ -20,24 +21,36 @@ std::string lower(std::string s) {
 }
 
 ScriptItem key(std::uint8_t code) { return {ScriptItem::Kind::key, code, {}, 0}; }
-ScriptItem extended(std::uint8_t scan) { return {ScriptItem::Kind::extended_key, scan, {}, 0}; }
+
+ScriptItem key(pc::KeyCode code) {
+  return {code.extended ? ScriptItem::Kind::extended_key : ScriptItem::Kind::key, code.code, {}, 0};
+}
 
 bool named_key(const std::string& name, ScriptItem& item) {
-  using namespace pc::scan;
-  static const std::pair<const char*, ScriptItem> kNames[] = {
-      {"enter", key(13)},        {"esc", key(27)},          {"tab", key(9)},          {"bksp", key(8)},
-      {"lbrace", key('{')},      {"up", extended(kUp)},     {"down", extended(kDown)}, {"left", extended(kLeft)},
-      {"right", extended(kRight)}, {"home", extended(kHome)}, {"end", extended(kEnd)}, {"pgup", extended(kPageUp)},
-      {"pgdn", extended(kPageDown)}, {"ins", extended(kInsert)}, {"del", extended(kDelete)},
-      {"f1", extended(kF1)},     {"f2", extended(kF2)},     {"f3", extended(kF3)},    {"f4", extended(kF4)},
-      {"f5", extended(kF5)},     {"f6", extended(kF6)},     {"f7", extended(kF7)},    {"f8", extended(kF8)},
-      {"f9", extended(kF9)},     {"f10", extended(kF10)},   {"f11", extended(kF11)},  {"f12", extended(kF12)},
-      {"ctrl-c", {ScriptItem::Kind::break_key, 0, {}, 0}},
+  using pc::NamedKey;
+  static const std::pair<const char*, NamedKey> kNames[] = {
+      {"enter", NamedKey::enter}, {"esc", NamedKey::escape},     {"tab", NamedKey::tab},
+      {"bksp", NamedKey::backspace}, {"up", NamedKey::up},       {"down", NamedKey::down},
+      {"left", NamedKey::left},   {"right", NamedKey::right},    {"home", NamedKey::home},
+      {"end", NamedKey::end},     {"pgup", NamedKey::page_up},   {"pgdn", NamedKey::page_down},
+      {"ins", NamedKey::insert},  {"del", NamedKey::del},        {"f1", NamedKey::f1},
+      {"f2", NamedKey::f2},       {"f3", NamedKey::f3},          {"f4", NamedKey::f4},
+      {"f5", NamedKey::f5},       {"f6", NamedKey::f6},          {"f7", NamedKey::f7},
+      {"f8", NamedKey::f8},       {"f9", NamedKey::f9},          {"f10", NamedKey::f10},
+      {"f11", NamedKey::f11},     {"f12", NamedKey::f12},
   };
   const std::string wanted = lower(name);
-  for (const auto& [n, value] : kNames) {
+  if (wanted == "lbrace") {
+    item = key(static_cast<std::uint8_t>('{'));
+    return true;
+  }
+  if (wanted == "ctrl-c") {
+    item = {ScriptItem::Kind::break_key, 0, {}, 0};
+    return true;
+  }
+  for (const auto& [n, named] : kNames) {
     if (wanted == n) {
-      item = value;
+      item = key(*pc::key_code(named));
       return true;
     }
   }
@@ -77,30 +90,6 @@ bool parse_brace(const std::string& inside, ScriptItem& item, std::string& why) 
   return false;
 }
 
-// Decodes one UTF-8 character at text[i]; a byte that starts no valid sequence is
-// taken as it stands.
-char32_t next_character(const std::string& text, std::size_t& i, bool& valid) {
-  const auto byte = static_cast<unsigned char>(text[i]);
-  const int extra = byte < 0x80 ? 0 : (byte & 0xE0) == 0xC0 ? 1 : (byte & 0xF0) == 0xE0 ? 2 : (byte & 0xF8) == 0xF0 ? 3 : -1;
-  valid = extra >= 0 && i + static_cast<std::size_t>(extra) < text.size();
-  if (!valid) {
-    ++i;
-    return byte;
-  }
-  char32_t c = extra == 0 ? byte : byte & (0x3F >> extra);
-  for (int k = 1; k <= extra; ++k) {
-    const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-    if ((next & 0xC0) != 0x80) {
-      valid = false;
-      ++i;
-      return byte;
-    }
-    c = (c << 6) | (next & 0x3F);
-  }
-  i += static_cast<std::size_t>(extra) + 1;
-  return c;
-}
-
 }  // namespace
 
 bool parse_key_script(const std::string& text, std::vector<ScriptItem>& items, std::string& error) {
@@ -136,11 +125,23 @@ bool parse_key_script(const std::string& text, std::vector<ScriptItem>& items, s
       ++i;  // a NUL is no key: code 0 would announce a key without a character
       continue;
     }
-    bool valid = false;
-    const char32_t character = next_character(text, i, valid);
-    if (!valid || character < 0x80) {
-      items.push_back(key(static_cast<std::uint8_t>(character)));
-    } else if (auto code = pc::unicode_to_cp437(character)) {
+    // One character of UTF-8 text: the code page 437 character it names.
+    pc::Utf8Decoder decoder;
+    pc::Utf8Step step = decoder.feed(static_cast<std::uint8_t>(c));
+    ++i;
+    while (step.kind == pc::Utf8Step::Kind::pending && i < text.size()) {
+      step = decoder.feed(static_cast<std::uint8_t>(text[i]));
+      if (step.feed_again) break;  // the byte belongs to what follows
+      ++i;
+    }
+    if (step.kind == pc::Utf8Step::Kind::pending) step = decoder.finish();
+    if (step.kind != pc::Utf8Step::Kind::character) {
+      error = "line " + std::to_string(line) + ": bytes that are not UTF-8 text";
+      return false;
+    }
+    if (step.character < 0x80) {
+      items.push_back(key(static_cast<std::uint8_t>(step.character)));
+    } else if (auto code = pc::unicode_to_cp437(step.character)) {
       items.push_back(key(*code));
     } else {
       error = "line " + std::to_string(line) + ": a character that code page 437 does not have";

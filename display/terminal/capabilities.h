@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "display/terminal/frame.h"
+#include "display/terminal/cell_frame.h"
 #include "display/terminal/screen_frames.h"
 
 namespace display::terminal {

@@ -1,46 +1,78 @@
-// Turns the bytes that a terminal sends for the keys typed into the PC's key codes:
-// a character code, or 0 and a scan code for the keys that have no character. It knows
-// the escape sequences of xterm, the Linux console, rxvt and tmux (CSI and SS3 forms,
-// with their Shift, Ctrl and Alt variants), typed UTF-8, and the control bytes that
-// mean something to the program (Ctrl-C is the break key, Ctrl-Z suspends).
+// Turns the bytes that a terminal sends for the keys typed into the PC's key codes. It
+// knows the escape sequences of xterm, the Linux console, rxvt and tmux (CSI and SS3
+// forms, with their Shift, Ctrl and Alt variants), typed UTF-8, and the control bytes
+// that mean something to the program (Ctrl-C is the break key, Ctrl-Z suspends); the
+// codes themselves come from the PC's one key table.
+//
+// It reads a byte at a time through a small state machine, so the keys decoded never
+// depend on how the bytes were split across reads, and what it holds is bounded by
+// the sequence being read: a runaway sequence is let go, not stored.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "pc/key_codes.h"
+#include "pc/utf8.h"
 
 namespace display::terminal {
 
 struct KeyEvent {
-  enum class Kind { character, extended, break_key, suspend };
-  Kind kind = Kind::character;
-  std::uint8_t code = 0;  // the character code, or the scan code of an extended key
+  enum class Kind { key, break_key, suspend };
+  Kind kind = Kind::key;
+  pc::KeyCode code;  // for Kind::key
 
   bool operator==(const KeyEvent&) const = default;
 };
 
-// A decoder keeps the bytes of a sequence that has not ended yet between calls, so a
-// sequence split over two reads decodes as one key. Used by the terminal's reader thread.
 class KeyDecoder {
  public:
   // Decodes `bytes`, appending every key they complete to `out`.
-  void feed(const std::string& bytes, std::vector<KeyEvent>& out);
-  // Called when no byte came for a short while after a partial sequence: a lone Esc
-  // is the Esc key then; any other unfinished sequence is dropped.
+  void feed(std::string_view bytes, std::vector<KeyEvent>& out);
+  // Called when no byte came for a short while after a partial sequence: a lone Esc is
+  // the Esc key then, Esc and a letter are Alt and the letter; an unfinished control
+  // string was typed text after all; any other unfinished sequence is dropped.
   void flush(std::vector<KeyEvent>& out);
   // Whether bytes are held that a timeout would have to settle.
-  bool pending() const { return !m_held.empty(); }
+  bool pending() const { return m_state != State::ground || m_utf8.pending(); }
 
  private:
-  // Decodes from the front of m_held; returns the number of bytes used, or 0 when the
-  // bytes held are the start of a longer sequence.
-  std::size_t decode_one(std::vector<KeyEvent>& out, bool at_timeout);
+  enum class State {
+    ground,
+    escape,          // after Esc
+    escape_escape,   // after Esc Esc: rxvt's Alt before a cursor key's sequence
+    string_opening,  // after Esc P, Esc _ or Esc ]: a control string, or Alt and the key
+    csi,             // after Esc [
+    csi_overlong,    // a CSI too long to be a key: skipped to its final byte
+    linux_function,  // after Esc [ [: the Linux console's F1 to F5
+    ss3,             // after Esc O
+    control_string,  // a terminal's answer (DCS, APC, OSC), up to its terminator
+    control_string_escape,
+  };
 
-  std::string m_held;
+  void feed_byte(unsigned char byte, std::vector<KeyEvent>& out);
+  void ground(unsigned char byte, std::vector<KeyEvent>& out);
+  void escape(unsigned char byte, std::vector<KeyEvent>& out);
+  void csi(unsigned char byte, std::vector<KeyEvent>& out);
+  void ss3(unsigned char byte, std::vector<KeyEvent>& out);
+  void control_string(unsigned char byte, std::vector<KeyEvent>& out);
+  // Esc with `introducer` was a key after all: Alt and the key, or Esc and the character.
+  void escape_as_key(char introducer, std::vector<KeyEvent>& out);
+  // The control string turned out not to be one: its bytes are typed text.
+  void release_control_string(std::vector<KeyEvent>& out);
+  void start(State state);
+
+  State m_state = State::ground;
+  std::string m_sequence;  // parameter bytes of the sequence being read, or a control string's body
+  char m_introducer = 0;   // 'P', '_' or ']' of a control string
+  bool m_alt = false;      // rxvt: Esc before the sequence
+  pc::Utf8Decoder m_utf8;
 };
 
 // Convenience for tests and one-shot decoding: feeds `bytes`, then settles the end as
 // a timeout would.
-std::vector<KeyEvent> decode_keys(const std::string& bytes);
+std::vector<KeyEvent> decode_keys(std::string_view bytes);
 
 }  // namespace display::terminal

@@ -73,7 +73,7 @@ class ChafaCells {
   ChafaCanvas* m_canvas = nullptr;
 };
 
-void draw_half_blocks(const pc::GraphicsScreen& screen, Frame& frame) {
+void draw_half_blocks(const pc::GraphicsScreen& screen, CellFrame& frame) {
   for (int row = 0; row < pc::kGraphicsHeight / 2; ++row) {
     for (int x = 0; x < pc::kGraphicsWidth; ++x) {
       const std::uint32_t top = pc::kPaletteRgb[screen.pixel(x, 2 * row)];
@@ -83,7 +83,7 @@ void draw_half_blocks(const pc::GraphicsScreen& screen, Frame& frame) {
   }
 }
 
-void draw_fitted(const pc::GraphicsScreen& screen, const CellLayout& layout, SymbolSet symbols, Frame& frame) {
+void draw_fitted(const pc::GraphicsScreen& screen, const CellLayout& layout, SymbolSet symbols, CellFrame& frame) {
   // libchafa keeps flat colours flat only when every cell is exactly 8 x 8 pixels of the
   // image, so the screen is first enlarged by whole pixels to that size.
   const int width = layout.columns() * kGlyphSize;
@@ -157,8 +157,8 @@ void draw_fitted(const pc::GraphicsScreen& screen, const CellLayout& layout, Sym
 
 }  // namespace
 
-Frame text_frame(const pc::CellGrid& grid, int columns, int rows) {
-  Frame frame(columns, rows);
+CellFrame text_frame(const pc::CellGrid& grid, int columns, int rows) {
+  CellFrame frame(columns, rows);
   for (int row = 1; row <= std::min(grid.rows(), rows); ++row) {
     for (int column = 1; column <= std::min(grid.columns(), columns); ++column) {
       frame.at(column, row).character = pc::cp437_to_unicode(grid.at(column, row));
@@ -170,8 +170,8 @@ Frame text_frame(const pc::CellGrid& grid, int columns, int rows) {
   return frame;
 }
 
-Frame too_small_frame(int columns, int rows) {
-  Frame frame(columns, rows);
+CellFrame too_small_frame(int columns, int rows) {
+  CellFrame frame(columns, rows);
   const std::string lines[] = {
       "Please make this window at least " + std::to_string(kMinimumColumns) + " x " + std::to_string(kMinimumRows) +
           " characters.",
@@ -219,9 +219,9 @@ CellLayout choose_cell_layout(int columns, int rows) {
   return best;
 }
 
-Frame graphics_frame(const pc::GraphicsScreen& screen, const CellLayout& layout, SymbolSet symbols, int columns,
+CellFrame graphics_frame(const pc::GraphicsScreen& screen, const CellLayout& layout, SymbolSet symbols, int columns,
                      int rows) {
-  Frame frame(std::max(columns, layout.columns()), std::max(rows, layout.rows()));
+  CellFrame frame(std::max(columns, layout.columns()), std::max(rows, layout.rows()));
   if (layout.half_blocks) {
     draw_half_blocks(screen, frame);
   } else {
@@ -229,7 +229,7 @@ Frame graphics_frame(const pc::GraphicsScreen& screen, const CellLayout& layout,
   }
   if (frame.columns != columns || frame.rows != rows) {
     // A layout larger than the terminal (it is never chosen so) is clipped.
-    Frame clipped(columns, rows);
+    CellFrame clipped(columns, rows);
     for (int row = 1; row <= rows; ++row) {
       for (int column = 1; column <= columns; ++column) clipped.at(column, row) = frame.at(column, row);
     }

@@ -4,7 +4,7 @@
 // to fewer cells through libchafa with the printed labels kept as text.
 #pragma once
 
-#include "display/terminal/frame.h"
+#include "display/terminal/cell_frame.h"
 #include "pc/cell_grid.h"
 #include "pc/graphics_screen.h"
 
@@ -15,10 +15,10 @@ inline constexpr int kMinimumRows = 25;
 
 // The text screen at the top left of a terminal of `columns` x `rows` (at least 80 x 25),
 // light grey on black, code page 437 as Unicode, the cursor where the grid's cursor is.
-Frame text_frame(const pc::CellGrid& grid, int columns, int rows);
+CellFrame text_frame(const pc::CellGrid& grid, int columns, int rows);
 
 // The notice shown while the terminal is smaller than 80 x 25.
-Frame too_small_frame(int columns, int rows);
+CellFrame too_small_frame(int columns, int rows);
 
 // How the graphics screen maps to character cells: each cell of its 40 x 25 text grid
 // becomes `block_columns` x `block_rows` terminal cells.
@@ -41,7 +41,7 @@ enum class SymbolSet { blocks, console };
 
 // The graphics screen in cells, by `layout`, at the top left of a terminal of
 // `columns` x `rows`. The cursor is hidden.
-Frame graphics_frame(const pc::GraphicsScreen& screen, const CellLayout& layout, SymbolSet symbols, int columns,
+CellFrame graphics_frame(const pc::GraphicsScreen& screen, const CellLayout& layout, SymbolSet symbols, int columns,
                      int rows);
 
 }  // namespace display::terminal

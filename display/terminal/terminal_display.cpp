@@ -7,7 +7,6 @@
 
 #include "display/terminal/pixel_images.h"
 #include "display/terminal/screen_frames.h"
-#include "pc/machine.h"
 
 namespace display::terminal {
 
@@ -103,7 +102,7 @@ void TerminalDisplay::reader_loop() {
   }
 }
 
-// ---- The machine's thread.
+// ---- The program's thread.
 
 bool TerminalDisplay::too_small() const { return m_size.columns < kMinimumColumns || m_size.rows < kMinimumRows; }
 
@@ -137,14 +136,12 @@ void TerminalDisplay::take_inbox(std::unique_lock<std::mutex>&) {
   m_attention.store(false, std::memory_order_relaxed);
 }
 
-void TerminalDisplay::deliver_keys(pc::Machine& machine) {
-  pc::Keyboard& keyboard = machine.keyboard();
+void TerminalDisplay::deliver_keys(pc::Keyboard& keyboard) {
   while (!m_keys.empty()) {
     const KeyEvent key = m_keys.front();
     m_keys.pop_front();
     switch (key.kind) {
-      case KeyEvent::Kind::character: keyboard.push(key.code); break;
-      case KeyEvent::Kind::extended: keyboard.push_extended(key.code); break;
+      case KeyEvent::Kind::key: keyboard.push(key.code); break;
       case KeyEvent::Kind::break_key: keyboard.push_break(); break;
       case KeyEvent::Kind::suspend: break;
     }
@@ -152,55 +149,54 @@ void TerminalDisplay::deliver_keys(pc::Machine& machine) {
   if (m_ended) keyboard.end_input();
 }
 
-void TerminalDisplay::service(pc::Machine& machine) {
+void TerminalDisplay::service(const pc::Screens& screens, pc::Keyboard& keyboard) {
   std::unique_lock<std::mutex> lock(m_mutex);
   take_inbox(lock);
   while (too_small() && !m_ended) {
     // The program waits for room; keys typed meanwhile are kept, and only the break key acts.
     for (const KeyEvent& key : m_keys) {
       if (key.kind == KeyEvent::Kind::break_key) {
-        machine.keyboard().push_break();
+        keyboard.push_break();
         return;
       }
     }
     lock.unlock();
-    show(machine);
+    show(screens);
     lock.lock();
     m_posted.wait(lock, [this] { return m_attention.load(std::memory_order_relaxed); });
     take_inbox(lock);
   }
   lock.unlock();
-  deliver_keys(machine);
-  if (m_redraw || m_notice_shown) show(machine);
+  deliver_keys(keyboard);
+  if (m_redraw || m_notice_shown) show(screens);
 }
 
-void TerminalDisplay::wait_for_key(pc::Machine& machine) {
-  if (!m_keys.empty() || m_ended || m_attention.load(std::memory_order_acquire)) service(machine);
-  show(machine);
-  pc::Keyboard& keyboard = machine.keyboard();
+void TerminalDisplay::wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) {
+  if (!m_keys.empty() || m_ended || m_attention.load(std::memory_order_acquire)) service(screens, keyboard);
+  show(screens);
   while (!keyboard.has_key() && !keyboard.break_pending() && !keyboard.input_ended()) {
     {
       std::unique_lock<std::mutex> lock(m_mutex);
       m_posted.wait(lock, [this] { return m_attention.load(std::memory_order_relaxed); });
     }
-    service(machine);
+    service(screens, keyboard);
   }
 }
 
-void TerminalDisplay::mode_changed(pc::Machine& machine) {
+void TerminalDisplay::mode_changed(const pc::Screens& screens) {
   m_redraw = true;
-  show(machine);
+  show(screens);
 }
 
-void TerminalDisplay::show(const pc::Machine& machine) {
+void TerminalDisplay::show(const pc::Screens& screens) {
   if (m_shut_down) return;
-  draw(machine);
+  draw(screens);
   // The next refresh is counted from the end of this one, so that a frame slow to make
   // (a large pixel image) still leaves the picture most of the time.
   m_last_frame = std::chrono::steady_clock::now();
 }
 
-void TerminalDisplay::draw(const pc::Machine& machine) {
+void TerminalDisplay::draw(const pc::Screens& screens) {
   const bool kitty = m_capabilities.protocol == GraphicsProtocol::kitty;
   std::string out;
   if (m_redraw || too_small()) {
@@ -209,7 +205,7 @@ void TerminalDisplay::draw(const pc::Machine& machine) {
   }
   if (too_small()) {
     if (m_notice_shown && !m_redraw) return;
-    const Frame notice = too_small_frame(m_size.columns, m_size.rows);
+    const CellFrame notice = too_small_frame(m_size.columns, m_size.rows);
     out += encode_frame(nullptr, notice, m_capabilities.depth);
     m_shown = notice;
     m_notice_shown = true;
@@ -221,16 +217,16 @@ void TerminalDisplay::draw(const pc::Machine& machine) {
     m_notice_shown = false;
     m_redraw = true;
   }
-  if (!m_redraw && machine.revision() == m_shown_revision) return;
+  if (!m_redraw && screens.revision() == m_shown_revision) return;
   if (m_redraw) m_shown.reset();
 
-  const bool graphics = machine.mode() == pc::VideoMode::graphics;
+  const bool graphics = screens.mode() == pc::VideoMode::graphics;
   if (graphics && m_capabilities.protocol != GraphicsProtocol::cells) {
-    Frame blank(m_size.columns, m_size.rows);
+    CellFrame blank(m_size.columns, m_size.rows);
     out += encode_frame(m_shown ? &*m_shown : nullptr, blank, m_capabilities.depth);
     m_shown = std::move(blank);
     out += "\x1b[H";
-    out += pixel_image(m_capabilities.protocol, machine.graphics_screen(), m_scale);
+    out += pixel_image(m_capabilities.protocol, screens.graphics_screen(), m_scale);
     m_image_shown = true;
   } else {
     if (m_image_shown) {
@@ -239,18 +235,18 @@ void TerminalDisplay::draw(const pc::Machine& machine) {
       m_image_shown = false;
       m_shown.reset();
     }
-    Frame next = graphics ? graphics_frame(machine.graphics_screen(), choose_cell_layout(m_size.columns, m_size.rows),
+    CellFrame next = graphics ? graphics_frame(screens.graphics_screen(), choose_cell_layout(m_size.columns, m_size.rows),
                                            m_capabilities.symbols, m_size.columns, m_size.rows)
-                          : text_frame(machine.text_screen(), m_size.columns, m_size.rows);
+                          : text_frame(screens.text_screen(), m_size.columns, m_size.rows);
     out += encode_frame(m_shown ? &*m_shown : nullptr, next, m_capabilities.depth);
     m_shown = std::move(next);
   }
   m_redraw = false;
-  m_shown_revision = machine.revision();
+  m_shown_revision = screens.revision();
   if (!out.empty()) m_session->write_all(out);
 }
 
-void TerminalDisplay::shut_down(pc::Machine& /*machine*/) {
+void TerminalDisplay::shut_down(const pc::Screens& /*screens*/) {
   if (m_shut_down) return;
   stop_reader();
   if (m_image_shown && m_capabilities.protocol == GraphicsProtocol::kitty) m_session->write_all(kKittyDeleteAll);

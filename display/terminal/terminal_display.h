@@ -18,7 +18,7 @@
 
 #include "display/display.h"
 #include "display/terminal/capabilities.h"
-#include "display/terminal/frame.h"
+#include "display/terminal/cell_frame.h"
 #include "display/terminal/key_decoder.h"
 #include "display/terminal/terminal_session.h"
 
@@ -33,21 +33,21 @@ class TerminalDisplay : public Display {
   ~TerminalDisplay() override;
 
   bool can_show_graphics() const override { return true; }
-  void poll_keys(pc::Machine& machine) override {
-    if (m_attention.load(std::memory_order_acquire)) service(machine);
+  void poll_keys(const pc::Screens& screens, pc::Keyboard& keyboard) override {
+    if (m_attention.load(std::memory_order_acquire)) service(screens, keyboard);
   }
-  void pixel_plotted(pc::Machine& machine) override {
+  void pixel_plotted(const pc::Screens& screens, pc::Keyboard& /*keyboard*/) override {
     if (++m_pixels_since_check < kPixelsPerClockCheck) return;
     m_pixels_since_check = 0;
-    if (std::chrono::steady_clock::now() - m_last_frame >= kFrameInterval) show(machine);
+    if (std::chrono::steady_clock::now() - m_last_frame >= kFrameInterval) show(screens);
   }
-  void wait_for_key(pc::Machine& machine) override;
-  void mode_changed(pc::Machine& machine) override;
-  void shut_down(pc::Machine& machine) override;
+  void wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) override;
+  void mode_changed(const pc::Screens& screens) override;
+  void shut_down(const pc::Screens& screens) override;
 
   // Draws what the machine shows now, if it changed since the last frame. Called by the
   // display itself; public for the benchmark.
-  void show(const pc::Machine& machine);
+  void show(const pc::Screens& screens);
 
   const TerminalCapabilities& capabilities() const { return m_capabilities; }
 
@@ -64,15 +64,15 @@ class TerminalDisplay : public Display {
     bool continued = false;
   };
 
-  void draw(const pc::Machine& machine);
+  void draw(const pc::Screens& screens);
   void reader_loop();
   void post(std::vector<KeyEvent>& keys, bool ended);
   // Takes everything the reader thread posted: keys into the machine, a resize or a
   // return from a stop into a redraw. While the terminal is too small, waits (drawing
   // the notice) until it is large enough, the break key comes or the input ends.
-  void service(pc::Machine& machine);
+  void service(const pc::Screens& screens, pc::Keyboard& keyboard);
   void take_inbox(std::unique_lock<std::mutex>& lock);
-  void deliver_keys(pc::Machine& machine);
+  void deliver_keys(pc::Keyboard& keyboard);
   void stop_reader();
   bool too_small() const;
   void update_size();
@@ -94,7 +94,7 @@ class TerminalDisplay : public Display {
   bool m_ended = false;
   TerminalSize m_size;
   int m_scale = 1;
-  std::optional<Frame> m_shown;   // what the terminal shows in cells; none after a clear is due
+  std::optional<CellFrame> m_shown;   // what the terminal shows in cells; none after a clear is due
   bool m_image_shown = false;     // a pixel image is on the screen
   std::uint64_t m_shown_revision = 0;
   bool m_redraw = true;

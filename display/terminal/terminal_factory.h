@@ -2,22 +2,26 @@
 // terminal shows the graphics screen pixel-exact (else a desktop window may serve better).
 #pragma once
 
-#include <memory>
-#include <string>
+#include <optional>
 
-#include "display/display.h"
-#include "display/factory.h"
+#include "display/request.h"
+#include "display/terminal/capabilities.h"
 
 namespace display {
 
-// Called by make_display when the terminal display was asked for or chosen. Takes the
-// terminal on standard input and output. Returns nullptr with `error` set when they are
-// not a terminal or it cannot be set up.
-std::unique_ptr<Display> make_terminal_display(const DisplayRequest& request, std::string& error);
+// What asking the terminal found, handed from the automatic choice to the terminal
+// display so that the terminal is asked once.
+struct TerminalProbe {
+  std::optional<terminal::TerminalAnswers> answers;  // none when the terminal was not asked
+  bool shows_pixels_exactly = false;
+};
 
 // Called by the automatic choice, only when standard input and output are a terminal.
-// May ask the terminal (a fraction of a second at most); the answers are kept, so the
-// terminal display started afterwards does not ask again.
-bool terminal_shows_pixels_exactly();
+// Asks the terminal (a fraction of a second at most), unless a graphics mode is forced.
+TerminalProbe probe_terminal();
+
+// Called by make_display when the terminal display was asked for or chosen. Takes the
+// terminal on standard input and output, asking it first unless `probe` has its answers.
+MadeDisplay make_terminal_display(const DisplayRequest& request, const TerminalProbe& probe);
 
 }  // namespace display

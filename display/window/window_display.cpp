@@ -4,14 +4,13 @@
 #include <cstring>
 
 #include "display/png.h"
+#include "display/screen_images.h"
 #include "display/window/key_translation.h"
-#include "pc/machine.h"
 
 namespace display {
 namespace {
 
 constexpr std::uint64_t kGraphicsWaitMs = 500;
-constexpr int kMaxScreenNumber = 9999;
 
 std::string sdl_error(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
 
@@ -93,53 +92,52 @@ void WindowDisplay::release() {
   }
 }
 
-void WindowDisplay::shut_down(pc::Machine& /*machine*/) {
+void WindowDisplay::shut_down(const pc::Screens& /*screens*/) {
   if (m_shut_down) return;
   m_shut_down = true;
   release();
 }
 
-void WindowDisplay::service(pc::Machine& machine) {
+void WindowDisplay::service(const pc::Screens& screens, pc::Keyboard& keyboard) {
   m_calls_since_clock = 0;
   if (m_closed || m_shut_down) return;
   const std::uint64_t now = SDL_GetTicks64();
   if (now - m_last_service_ms < kFrameIntervalMs) return;
   m_last_service_ms = now;
-  pump_events(machine);
-  if (!m_closed) present_if_needed(machine, now);
+  pump_events(screens, keyboard);
+  if (!m_closed) present_if_needed(screens, now);
 }
 
-void WindowDisplay::wait_for_key(pc::Machine& machine) {
-  pc::Keyboard& keyboard = machine.keyboard();
+void WindowDisplay::wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) {
   for (;;) {
     if (m_closed || m_shut_down) {
       keyboard.end_input();
       return;
     }
     const std::uint64_t now = SDL_GetTicks64();
-    present_if_needed(machine, now);
-    pump_events(machine);
+    present_if_needed(screens, now);
+    pump_events(screens, keyboard);
     if (keyboard.has_key() || keyboard.break_pending() || keyboard.input_ended()) return;
     // Sleep until an event comes or the cursor's blink is due.
-    const std::uint64_t wait_ms = machine.mode() == pc::VideoMode::text
+    const std::uint64_t wait_ms = screens.mode() == pc::VideoMode::text
                                       ? kBlinkHalfPeriodMs - SDL_GetTicks64() % kBlinkHalfPeriodMs
                                       : kGraphicsWaitMs;
     SDL_WaitEventTimeout(nullptr, static_cast<int>(wait_ms));
   }
 }
 
-void WindowDisplay::pump_events(pc::Machine& machine) {
+void WindowDisplay::pump_events(const pc::Screens& screens, pc::Keyboard& keyboard) {
   SDL_Event event;
   while (!m_closed && SDL_PollEvent(&event)) {
     switch (event.type) {
-      case SDL_QUIT: close_window(machine); break;
+      case SDL_QUIT: close_window(keyboard); break;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) close_window(machine);
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) close_window(keyboard);
         else m_needs_redraw = true;  // shown, exposed, resized: draw again
         break;
-      case SDL_KEYDOWN: handle_key_down(machine, event.key); break;
+      case SDL_KEYDOWN: handle_key_down(screens, keyboard, event.key); break;
       case SDL_TEXTINPUT:
-        for (std::uint8_t code : translate_text(event.text.text)) machine.keyboard().push(code);
+        for (std::uint8_t code : translate_text(event.text.text)) keyboard.push(code);
         break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET: m_needs_redraw = true; break;
@@ -148,12 +146,13 @@ void WindowDisplay::pump_events(pc::Machine& machine) {
   }
 }
 
-void WindowDisplay::handle_key_down(pc::Machine& machine, const SDL_KeyboardEvent& key) {
+void WindowDisplay::handle_key_down(const pc::Screens& screens, pc::Keyboard& keyboard,
+                                    const SDL_KeyboardEvent& key) {
   const KeyAction action = translate_key_down(key.keysym.sym, key.keysym.mod);
   switch (action.kind) {
-    case KeyAction::Kind::character: machine.keyboard().push(action.code); break;
-    case KeyAction::Kind::extended: machine.keyboard().push_extended(action.code); break;
-    case KeyAction::Kind::break_key: machine.keyboard().push_break(); break;
+    case KeyAction::Kind::character: keyboard.push(action.code); break;
+    case KeyAction::Kind::extended: keyboard.push_extended(action.code); break;
+    case KeyAction::Kind::break_key: keyboard.push_break(); break;
     case KeyAction::Kind::toggle_full_screen:
       if (key.repeat == 0) {
         const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
@@ -162,25 +161,25 @@ void WindowDisplay::handle_key_down(pc::Machine& machine, const SDL_KeyboardEven
       }
       break;
     case KeyAction::Kind::print_screen:
-      if (key.repeat == 0) print_screen(machine);
+      if (key.repeat == 0) print_screen(screens);
       break;
     case KeyAction::Kind::none: break;
   }
 }
 
-void WindowDisplay::present_if_needed(const pc::Machine& machine, std::uint64_t now_ms) {
-  const bool cursor_lit = machine.mode() == pc::VideoMode::text && (now_ms / kBlinkHalfPeriodMs) % 2 == 0;
-  if (!m_needs_redraw && machine.revision() == m_shown_revision && cursor_lit == m_shown_cursor_lit) return;
-  if (!draw(machine, cursor_lit)) return;
+void WindowDisplay::present_if_needed(const pc::Screens& screens, std::uint64_t now_ms) {
+  const bool cursor_lit = screens.mode() == pc::VideoMode::text && (now_ms / kBlinkHalfPeriodMs) % 2 == 0;
+  if (!m_needs_redraw && screens.revision() == m_shown_revision && cursor_lit == m_shown_cursor_lit) return;
+  if (!draw(screens, cursor_lit)) return;
   SDL_RenderPresent(m_renderer);
   m_needs_redraw = false;
-  m_shown_revision = machine.revision();
+  m_shown_revision = screens.revision();
   m_shown_cursor_lit = cursor_lit;
 }
 
-bool WindowDisplay::draw(const pc::Machine& machine, bool cursor_lit) {
+bool WindowDisplay::draw(const pc::Screens& screens, bool cursor_lit) {
   if (m_renderer == nullptr) return false;
-  compose_frame(machine, cursor_lit, m_frame);
+  compose_frame(screens, cursor_lit, m_frame);
   SDL_Texture* texture = m_frame.width == kTextFrameWidth ? m_text_texture : m_graphics_texture;
   if (SDL_UpdateTexture(texture, nullptr, m_frame.argb.data(), m_frame.width * 4) != 0) return false;
   // Both screens fill the PC monitor's 4:3 picture: 640 x 200 to 640 x 480, 320 x 200
@@ -192,8 +191,8 @@ bool WindowDisplay::draw(const pc::Machine& machine, bool cursor_lit) {
   return true;
 }
 
-bool WindowDisplay::capture(const pc::Machine& machine, Frame& out, std::string& error) {
-  if (!draw(machine, false)) {
+bool WindowDisplay::capture(const pc::Screens& screens, WindowFrame& out, std::string& error) {
+  if (!draw(screens, false)) {
     error = sdl_error("cannot draw the screen");
     return false;
   }
@@ -215,38 +214,31 @@ bool WindowDisplay::capture(const pc::Machine& machine, Frame& out, std::string&
   return true;
 }
 
-void WindowDisplay::print_screen(const pc::Machine& machine) {
-  const IndexedImage image = machine.mode() == pc::VideoMode::graphics ? graphics_image(machine.graphics_screen())
-                                                                      : text_image(machine.text_screen());
+void WindowDisplay::print_screen(const pc::Screens& screens) {
   std::string why;
-  const std::vector<std::uint8_t> bytes = encode_png(image, {}, why);
-  std::string saved;
-  while (!bytes.empty() && m_next_screen_number <= kMaxScreenNumber) {
-    char name[32];
-    std::snprintf(name, sizeof name, "screen-%04d.png", m_next_screen_number);
-    const std::string path = m_options.snapshot_folder + "/" + name;
-    bool existed = false;
-    if (write_file(path, bytes, /*exclusive=*/true, why, &existed)) {
-      saved = path;
-      ++m_next_screen_number;
-      break;
-    }
-    if (!existed) break;
-    ++m_next_screen_number;  // an earlier run's screen: never replaced
+  const std::vector<std::uint8_t> bytes = encode_png(screen_image(screens), {}, why);
+  std::optional<std::string> saved;
+  if (!bytes.empty()) {
+    saved = m_screen_files.write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), why);
   }
-  if (saved.empty() && why.empty()) why = "every name from screen-0001.png to screen-9999.png is taken";
   // The title tells at once, since the window shows no messages of its own.
   const std::string title =
-      m_options.title + (saved.empty() ? " - PrtSc: cannot save the screen" : " - PrtSc: saved " + saved);
+      m_options.title + (saved ? " - PrtSc: saved " + *saved : " - PrtSc: cannot save the screen");
   SDL_SetWindowTitle(m_window, title.c_str());
-  if (saved.empty() && m_error.empty()) m_error = "cannot save the screen: " + why;
+  if (!saved && m_error.empty()) m_error = "cannot save the screen: " + why;
 }
 
-void WindowDisplay::close_window(pc::Machine& machine) {
+void WindowDisplay::report_failure(const std::string& message) {
+  if (m_window == nullptr) return;
+  const std::string title = m_options.title + " - " + message;
+  SDL_SetWindowTitle(m_window, title.c_str());
+}
+
+void WindowDisplay::close_window(pc::Keyboard& keyboard) {
   // Closing the window is the end of the input: the dialogue ends as if the user had
   // declined to go on. The window goes at once; SDL's video stops at shut_down.
   m_closed = true;
-  machine.keyboard().end_input();
+  keyboard.end_input();
   destroy_window();
 }
 

@@ -12,7 +12,8 @@
 #include <string>
 
 #include "display/display.h"
-#include "display/window/frame.h"
+#include "display/file_writing.h"
+#include "display/window/window_frame.h"
 
 namespace display {
 
@@ -48,40 +49,43 @@ class WindowDisplay : public Display {
   // Both count calls and look at the clock only every kCallsPerClockCheck calls, so
   // that a key test costs a counter; every kFrameIntervalMs the events are pumped and
   // the screen presented when it changed.
-  void poll_keys(pc::Machine& machine) override {
-    if (++m_calls_since_clock >= kCallsPerClockCheck) service(machine);
+  void poll_keys(const pc::Screens& screens, pc::Keyboard& keyboard) override {
+    if (++m_calls_since_clock >= kCallsPerClockCheck) service(screens, keyboard);
   }
-  void pixel_plotted(pc::Machine& machine) override {
-    if (++m_calls_since_clock >= kCallsPerClockCheck) service(machine);
+  void pixel_plotted(const pc::Screens& screens, pc::Keyboard& keyboard) override {
+    if (++m_calls_since_clock >= kCallsPerClockCheck) service(screens, keyboard);
   }
   // Presents the screen as it stands, then pumps events (redrawing for the cursor's
   // blink, resizes and exposures) until a key, a break or the window's close arrives.
-  void wait_for_key(pc::Machine& machine) override;
-  void mode_changed(pc::Machine& /*machine*/) override { m_needs_redraw = true; }
+  void wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) override;
+  void mode_changed(const pc::Screens& /*screens*/) override { m_needs_redraw = true; }
   // Closes the window and stops SDL's video; a second call does nothing.
-  void shut_down(pc::Machine& machine) override;
+  void shut_down(const pc::Screens& screens) override;
 
-  // A screen that PrtSc could not save, for the program to report; empty when none.
-  const std::string& error() const { return m_error; }
+  // A failure is said in the window's title, since the window shows no messages of its own.
+  void report_failure(const std::string& message) override;
+  // A screen that PrtSc could not save; empty when none.
+  std::string failure() const override { return m_error; }
 
   // For tests: draws the screen as it stands into the window once more and reads the
   // window's pixels back, letterbox included. False with `error` set when SDL fails.
-  bool capture(const pc::Machine& machine, Frame& out, std::string& error);
+  bool capture(const pc::Screens& screens, WindowFrame& out, std::string& error);
   SDL_Window* window() const { return m_window; }
   bool closed() const { return m_closed; }
 
  private:
   static constexpr std::uint32_t kCallsPerClockCheck = 512;
 
-  explicit WindowDisplay(WindowOptions options) : m_options(std::move(options)) {}
+  explicit WindowDisplay(WindowOptions options)
+      : m_options(std::move(options)), m_screen_files(m_options.snapshot_folder, "screen", "png") {}
   bool create(std::string& error);
-  void service(pc::Machine& machine);
-  void pump_events(pc::Machine& machine);
-  void handle_key_down(pc::Machine& machine, const SDL_KeyboardEvent& key);
-  void present_if_needed(const pc::Machine& machine, std::uint64_t now_ms);
-  bool draw(const pc::Machine& machine, bool cursor_lit);
-  void print_screen(const pc::Machine& machine);
-  void close_window(pc::Machine& machine);
+  void service(const pc::Screens& screens, pc::Keyboard& keyboard);
+  void pump_events(const pc::Screens& screens, pc::Keyboard& keyboard);
+  void handle_key_down(const pc::Screens& screens, pc::Keyboard& keyboard, const SDL_KeyboardEvent& key);
+  void present_if_needed(const pc::Screens& screens, std::uint64_t now_ms);
+  bool draw(const pc::Screens& screens, bool cursor_lit);
+  void print_screen(const pc::Screens& screens);
+  void close_window(pc::Keyboard& keyboard);
   void destroy_window();
   void release();
 
@@ -91,7 +95,7 @@ class WindowDisplay : public Display {
   SDL_Renderer* m_renderer = nullptr;
   SDL_Texture* m_text_texture = nullptr;      // 640 x 200
   SDL_Texture* m_graphics_texture = nullptr;  // 320 x 200
-  Frame m_frame;
+  WindowFrame m_frame;
 
   std::uint32_t m_calls_since_clock = 0;
   std::uint64_t m_last_service_ms = 0;
@@ -102,7 +106,7 @@ class WindowDisplay : public Display {
 
   bool m_closed = false;
   bool m_shut_down = false;
-  int m_next_screen_number = 1;
+  NumberedFiles m_screen_files;
   std::string m_error;
 };
 

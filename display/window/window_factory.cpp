@@ -1,6 +1,5 @@
 #include "display/window/window_factory.h"
 
-#include <cerrno>
 #include <cstdlib>
 
 #include "display/window/window_display.h"
@@ -28,20 +27,18 @@ bool desktop_available() {
   return desktop;
 }
 
-std::unique_ptr<Display> make_window_display(const DisplayRequest& request, std::string& error) {
+MadeDisplay make_window_display(const DisplayRequest& request) {
   if (!desktop_named()) {
-    error = "no desktop to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
-    return nullptr;
+    return MadeDisplay::failed(DisplayFailure::Kind::cannot_start,
+                               "no desktop to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)");
   }
   WindowOptions options;
-  options.title = program_invocation_short_name;
+  options.title = request.program;
   options.snapshot_folder = request.snapshot_folder.empty() ? "." : request.snapshot_folder;
-  return WindowDisplay::open(std::move(options), error);
-}
-
-std::string window_display_error(const Display& display) {
-  if (const auto* window = dynamic_cast<const WindowDisplay*>(&display)) return window->error();
-  return {};
+  std::string error;
+  std::unique_ptr<WindowDisplay> window = WindowDisplay::open(std::move(options), error);
+  if (!window) return MadeDisplay::failed(DisplayFailure::Kind::cannot_start, error);
+  return MadeDisplay::made(std::move(window));
 }
 
 }  // namespace display

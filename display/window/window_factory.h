@@ -2,11 +2,7 @@
 // open a window on, and starting the window display. No SDL type appears here.
 #pragma once
 
-#include <memory>
-#include <string>
-
-#include "display/display.h"
-#include "display/factory.h"
+#include "display/request.h"
 
 namespace display {
 
@@ -15,12 +11,8 @@ namespace display {
 // nothing. It starts SDL's video for a moment but opens no window.
 bool desktop_available();
 
-// Called for --window and by the automatic choice: opens the window. Returns nullptr
-// with `error` set to a message for the user when there is no desktop or SDL cannot
-// start.
-std::unique_ptr<Display> make_window_display(const DisplayRequest& request, std::string& error);
-
-// A screen that PrtSc could not save, when `display` is the window display; else empty.
-std::string window_display_error(const Display& display);
+// Called for --window and by the automatic choice: opens the window titled with the
+// program's name, or says why it cannot (no desktop, SDL cannot start).
+MadeDisplay make_window_display(const DisplayRequest& request);
 
 }  // namespace display

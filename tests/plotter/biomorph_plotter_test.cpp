@@ -1,4 +1,4 @@
-#include "plotter.h"
+#include "biomorph/plotter.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "display/png.h"
 #include "golden.h"
 #include "harness.h"
-#include "plot.h"
+#include "plot/plot.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ using Harness = BasicHarness<CountingDisplay>;
 int draw(Harness& /*bound*/, int formula, complex origin, float side) {
   std::int16_t driver = 1, mode = 1;
   pc::initgraph(&driver, &mode, "");
-  return generator(&formula, &origin, &side);
+  return biomorph::generator(&formula, &origin, &side);
 }
 
 TEST(BiomorphFrame, LabelsStandWhereTheFrameSaysForEachOrigin) {
@@ -177,7 +177,7 @@ TEST(BiomorphPicture, WholePicturesOfAllFiveFormulas) {
 
 #include <cstring>
 
-#include "biomorph_dialogue.h"
+#include "biomorph/biomorph_dialogue.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "plotter.h"
+#include "radiolar/plotter.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ using Harness = testing_support::BasicHarness<testing_support::CountingDisplay>;
 int draw(int method, complex origin, float side) {
   std::int16_t driver = 1, mode = 1;
   pc::initgraph(&driver, &mode, "");
-  return generator(&method, &origin, &side);
+  return radiolar::generator(&method, &origin, &side);
 }
 
 TEST(RadiolarIteration, EscapeStepAndColourOfKnownStartValues) {
@@ -99,7 +99,7 @@ TEST(RadiolarPicture, WholePictureInEachMethod) {
 
 #include <cstring>
 
-#include "radiolar_dialogue.h"
+#include "radiolar/radiolar_dialogue.h"
 
 namespace {
 

@@ -9,9 +9,9 @@ namespace testing_support {
 class CountingDisplay : public display::HeadlessDisplay {
  public:
   using HeadlessDisplay::HeadlessDisplay;
-  void pixel_plotted(pc::Machine& machine) override {
+  void pixel_plotted(const pc::Screens& screens, pc::Keyboard& keyboard) override {
     ++m_pixels;
-    HeadlessDisplay::pixel_plotted(machine);
+    HeadlessDisplay::pixel_plotted(screens, keyboard);
   }
   int pixels() const { return m_pixels; }
 

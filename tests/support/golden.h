@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "display/file_writing.h"
 #include "display/png.h"
 
 namespace testing_support {
@@ -50,7 +51,9 @@ inline void expect_image_matches_golden(const display::IndexedImage& image, cons
   if (difference.empty()) return;
   std::string error;
   const std::filesystem::path actual = actual_path_for(golden);
-  display::write_file(actual.string(), display::encode_png(image, {}, error), false, error);
+  const std::vector<std::uint8_t> png = display::encode_png(image, {}, error);
+  display::write_file_replacing(actual.string(), std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
+                                error);
   ADD_FAILURE() << golden << ": " << difference << "; the actual picture is " << actual;
 }
 

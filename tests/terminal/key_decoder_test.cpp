@@ -2,22 +2,25 @@
 
 #include <gtest/gtest.h>
 
-#include "pc/keyboard.h"
+#include <random>
+
+#include "pc/key_codes.h"
 
 namespace display::terminal {
 namespace {
 
 using Kind = KeyEvent::Kind;
 
-KeyEvent ch(std::uint8_t code) { return {Kind::character, code}; }
-KeyEvent ext(std::uint8_t scan) { return {Kind::extended, scan}; }
+KeyEvent ch(std::uint8_t code) { return {Kind::key, pc::character_key(code)}; }
+KeyEvent ext(std::uint8_t scan) { return {Kind::key, pc::extended_key(scan)}; }
 
 std::string describe(const std::vector<KeyEvent>& keys) {
   std::string out;
   for (const KeyEvent& key : keys) {
     switch (key.kind) {
-      case Kind::character: out += "ch(" + std::to_string(key.code) + ") "; break;
-      case Kind::extended: out += "ext(" + std::to_string(key.code) + ") "; break;
+      case Kind::key:
+        out += (key.code.extended ? "ext(" : "ch(") + std::to_string(key.code.code) + ") ";
+        break;
       case Kind::break_key: out += "break "; break;
       case Kind::suspend: out += "suspend "; break;
     }
@@ -38,8 +41,8 @@ TEST(KeyDecoder, DecodesWhatTerminalsSend) {
       {"enter is CR, and LF (a paste) too", "\r\n", {ch(13), ch(13)}},
       {"backspace 7F and Ctrl-H give 8", "\x7f\x08", {ch(8), ch(8)}},
       {"tab", "\t", {ch(9)}},
-      {"Ctrl-C is the break key", "\x03", {{Kind::break_key, 0}}},
-      {"Ctrl-Z suspends", "\x1a", {{Kind::suspend, 0}}},
+      {"Ctrl-C is the break key", "\x03", {{Kind::break_key, {}}}},
+      {"Ctrl-Z suspends", "\x1a", {{Kind::suspend, {}}}},
       {"other control keys are their codes", "\x01\x1b", {ch(1), ch(27)}},
       {"lone Esc at the timeout", "\x1b", {ch(27)}},
       {"xterm arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {ext(kUp), ext(kDown), ext(kRight), ext(kLeft)}},
@@ -69,10 +72,34 @@ TEST(KeyDecoder, DecodesWhatTerminalsSend) {
       {"broken UTF-8 is dropped", "\xc3(\x80z", {ch('('), ch('z')}},
       {"a truncated UTF-8 character at the end is dropped", "a\xe2\x95", {ch('a')}},
       {"a truncated CSI at the end is dropped", "a\x1b[1;", {ch('a')}},
+      {"Alt+Shift+P, X and O are Alt+P, X and O", "\x1bPa\x1bXb\x1bO", {ext(0x19), ch('a'), ext(0x2D), ch('b'), ext(0x18)}},
+      {"Alt+] and Alt+_ are Esc and the key, nothing swallowed", "\x1b]x\a\x1b_y", {ch(27), ch(']'), ch('x'), ch(7), ch(27), ch('_'), ch('y')}},
+      {"a control string with no end is typed text after all", "\x1b]0;t", {ch(27), ch(']'), ch('0'), ch(';'), ch('t')}},
+      {"a CSI too long to be a key is dropped whole", "\x1b[" + std::string(70, '1') + "~x", {ch('x')}},
+      {"overlong UTF-8 is no key, and the next key stays", "1\xc0\x80" "5", {ch('1'), ch('5')}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(describe(decode_keys(c.bytes)), describe(c.expected));
+  }
+}
+
+// Whatever way the same bytes are split across reads, the same keys come out.
+TEST(KeyDecoder, TheKeysDoNotDependOnHowTheBytesAreSplit) {
+  const std::string bytes = std::string("ab\x1b[1;5C\x1bOP\xc3\xa9\x1bP>|XTerm(1)\x1b\\c\x1b]x\x1b[") +
+                            std::string(70, '2') + "~\x1b" "a\xe2\x95\x94\x1b\x1b[A\x1b[[B\x1b_Gi=1;OK\x1b\\z";
+  const std::string whole = describe(decode_keys(bytes));
+  std::mt19937 random(12345);
+  for (int trial = 0; trial < 300; ++trial) {
+    KeyDecoder decoder;
+    std::vector<KeyEvent> keys;
+    for (std::size_t at = 0; at < bytes.size();) {
+      const std::size_t length = std::min<std::size_t>(bytes.size() - at, 1 + random() % 9);
+      decoder.feed(std::string_view(bytes).substr(at, length), keys);
+      at += length;
+    }
+    decoder.flush(keys);
+    ASSERT_EQ(describe(keys), whole) << "trial " << trial;
   }
 }
 

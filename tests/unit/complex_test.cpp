@@ -1,4 +1,4 @@
-#include "complex.h"
+#include "complex/complex.h"
 
 #include <gtest/gtest.h>
 

@@ -159,38 +159,41 @@ TEST(Graphics, EveryCycleStartsAgainOnABlankScreen) {
   }
 }
 
-// Starts graphics on a display that cannot show them, prints a label and plots.
-void plot_without_graphics() {
+// Graphics on a display that cannot show them: the start fails for good, and the
+// first pixel writes the library's message after the label and ends the program.
+TEST(Graphics, PutpixelWithoutGraphicsWritesTheMessageAndEndsTheProgram) {
   display::HeadlessOptions options;
   options.can_show_graphics = false;
   Harness h("", options);
   std::int16_t driver = 1, mode = 1;
   pc::initgraph(&driver, &mode, "");
-  if (driver >= 0 || h.machine().mode() != pc::VideoMode::text) std::exit(1);
+  EXPECT_LT(driver, 0);
+  EXPECT_EQ(h.machine().mode(), pc::VideoMode::text);
   pc::initgraph(&driver, &mode, "");  // a failed start is final
-  if (driver >= 0) std::exit(1);
+  EXPECT_LT(driver, 0);
   pc::printf("label");
-  h.machine().set_end_handler([&h](pc::EndReason) {
-    // The message stands on the text screen, after the label.
-    std::fprintf(stderr, "[%s|%s|%s]", h.row(1).c_str(), h.row(2).c_str(), h.row(3).c_str());
-  });
-  pc::putpixel(51, 149, 3);
+  try {
+    pc::putpixel(51, 149, 3);
+    ADD_FAILURE() << "putpixel returned";
+  } catch (const pc::ProgramEnd& end) {
+    EXPECT_EQ(end.reason, pc::EndReason::graphics_not_initialized);
+  }
+  EXPECT_EQ(h.row(1).substr(0, 5), "label");
+  EXPECT_EQ(h.row(2).substr(0, 53), "BGI Error: Graphics not initialized (use 'initgraph')");
+  EXPECT_EQ(h.machine().wherex(), 1);
+  EXPECT_EQ(h.machine().wherey(), 4);
 }
 
-void type_then_break() {
+TEST(BreakKey, CtrlCEndsTheProgramBeforeTheKeysTypedAheadOfIt) {
   Harness h("ab{Ctrl-C}cd");
   pc::LineBuffer buffer;
-  pc::gets(buffer);
-  std::exit(0);
-}
-
-TEST(GraphicsDeathTest, PutpixelWithoutGraphicsEndsWithTheMessageAndStatus255) {
-  EXPECT_EXIT(plot_without_graphics(), ::testing::ExitedWithCode(255),
-              "\\[label +\\|BGI Error: Graphics not initialized \\(use 'initgraph'\\) +\\| +\\]");
-}
-
-TEST(BreakKeyDeathTest, CtrlCEndsTheProgramAsByInterrupt) {
-  EXPECT_EXIT(type_then_break(), ::testing::KilledBySignal(SIGINT), "");
+  try {
+    pc::gets(buffer);
+    ADD_FAILURE() << "gets returned";
+  } catch (const pc::ProgramEnd& end) {
+    EXPECT_EQ(end.reason, pc::EndReason::break_key);
+  }
+  EXPECT_EQ(h.row(1).substr(0, 3), "ab ");
 }
 
 }  // namespace

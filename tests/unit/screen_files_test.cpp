@@ -17,11 +17,11 @@ TEST(PictureSaver, NumbersInOrderAndNeverReplacesAFile) {
   std::int16_t driver = 1, mode = 1;
   pc::initgraph(&driver, &mode, "");
   pc::putpixel(10, 20, 2);
-  display::PictureSaver saver(folder.string());
-  const pc::PictureInfo info{"biomorph", "Z <- Z^3 + C", -2, -2, 4};
+  display::PictureSaver saver(folder.string(), "biomorph");
+  const plot::PictureInfo info{"biomorph", "Z <- Z^3 + C", -2, -2, 4};
   std::string error;
-  EXPECT_EQ(saver.save(h.machine().graphics_screen(), info, error), (folder / "biomorph-0002.png").string());
-  EXPECT_EQ(saver.save(h.machine().graphics_screen(), info, error), (folder / "biomorph-0003.png").string());
+  EXPECT_EQ(saver.save(info, h.machine().graphics_screen(), error), (folder / "biomorph-0002.png").string());
+  EXPECT_EQ(saver.save(info, h.machine().graphics_screen(), error), (folder / "biomorph-0003.png").string());
   std::ifstream kept(folder / "biomorph-0001.png");
   std::string text;
   std::getline(kept, text);
@@ -36,9 +36,9 @@ TEST(PictureSaver, NumbersInOrderAndNeverReplacesAFile) {
 
 TEST(PictureSaver, AFolderThatCannotBeWrittenIsAnError) {
   testing_support::Harness h;
-  display::PictureSaver saver("/nonexistent-folder");
+  display::PictureSaver saver("/nonexistent-folder", "biomorph");
   std::string error;
-  EXPECT_EQ(saver.save(h.machine().graphics_screen(), {"biomorph", "x", 0, 0, 1}, error), "");
+  EXPECT_EQ(saver.save({"biomorph", "x", 0, 0, 1}, h.machine().graphics_screen(), error), "");
   EXPECT_NE(error.find("/nonexistent-folder/biomorph-0001.png"), std::string::npos) << error;
 }
 

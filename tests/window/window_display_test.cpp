@@ -59,7 +59,7 @@ class WindowDisplayTest : public ::testing::Test {
     m_machine = std::make_unique<pc::Machine>(*m_display);
   }
   void TearDown() override {
-    if (m_machine) m_display->shut_down(*m_machine);
+    if (m_machine) m_display->shut_down(m_machine->screens());
     fs::remove_all(m_folder);
   }
 
@@ -69,10 +69,10 @@ class WindowDisplayTest : public ::testing::Test {
     m_machine->initgraph(&driver, &mode, "");
   }
 
-  Frame capture() {
-    Frame frame;
+  WindowFrame capture() {
+    WindowFrame frame;
     std::string error;
-    EXPECT_TRUE(m_display->capture(*m_machine, frame, error)) << error;
+    EXPECT_TRUE(m_display->capture(m_machine->screens(), frame, error)) << error;
     return frame;
   }
 
@@ -111,7 +111,7 @@ TEST_F(WindowDisplayTest, KeyTestsPickUpKeysTypedWhileTheProgramDraws) {
 
 TEST_F(WindowDisplayTest, CtrlCIsTheBreakKey) {
   push_key(SDLK_c, KMOD_LCTRL);
-  m_display->wait_for_key(*m_machine);
+  m_display->wait_for_key(m_machine->screens(), m_machine->keyboard());
   EXPECT_TRUE(m_machine->keyboard().break_pending());
   EXPECT_FALSE(m_machine->keyboard().has_key());
 }
@@ -154,7 +154,7 @@ TEST_F(WindowDisplayTest, TheGraphicsScreenFillsTheWindowAtFourToThreeInItsFourC
   for (const Size& size : sizes) {
     SCOPED_TRACE(testing::Message() << "window " << size.width << " x " << size.height);
     SDL_SetWindowSize(m_display->window(), size.width, size.height);
-    const Frame frame = capture();
+    const WindowFrame frame = capture();
     ASSERT_EQ(frame.width, size.width);
     ASSERT_EQ(frame.height, size.height);
     for (const Plot& p : plots) {
@@ -186,7 +186,7 @@ TEST_F(WindowDisplayTest, TheTextScreenIsStretchedToTheSameShape) {
   m_machine->write("\xDB");  // a full block in the last cell (the cursor then scrolls the screen)
   m_machine->gotoxy(1, 1);
   m_machine->write("\xDB");
-  const Frame frame = capture();
+  const WindowFrame frame = capture();
   ASSERT_EQ(frame.width, 960);
   ASSERT_EQ(frame.height, 720);
   // 640 x 200 to 960 x 720: a cell is 12 x 28.8 window pixels.
@@ -224,7 +224,7 @@ TEST_F(WindowDisplayTest, PrintScreenSavesTheScreenWithoutPassingTheKeyOn) {
     }
   }
   EXPECT_NE(std::string(SDL_GetWindowTitle(m_display->window())).find("screen-0002.png"), std::string::npos);
-  EXPECT_TRUE(m_display->error().empty()) << m_display->error();
+  EXPECT_TRUE(m_display->failure().empty()) << m_display->failure();
 }
 
 TEST_F(WindowDisplayTest, AltEnterTogglesFullScreenWithoutPassingTheKeyOn) {
@@ -245,19 +245,20 @@ TEST(WindowFactory, ADriverThatShowsNothingIsNoDesktop) {
   const char* saved_display = std::getenv("DISPLAY");
   const std::string saved = saved_display ? saved_display : "";
   DisplayRequest request;
-  std::string error;
 
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   EXPECT_FALSE(desktop_available());
-  EXPECT_EQ(make_window_display(request, error), nullptr);
-  EXPECT_NE(error.find("DISPLAY"), std::string::npos) << error;
+  MadeDisplay made = make_window_display(request);
+  EXPECT_EQ(made.display, nullptr);
+  EXPECT_EQ(made.failure.kind, DisplayFailure::Kind::cannot_start);
+  EXPECT_NE(made.failure.message.find("DISPLAY"), std::string::npos) << made.failure.message;
 
   setenv("DISPLAY", ":0", 1);  // a desktop named, but SDL is held to its dummy driver
   EXPECT_FALSE(desktop_available());
-  error.clear();
-  EXPECT_EQ(make_window_display(request, error), nullptr);
-  EXPECT_NE(error.find("dummy"), std::string::npos) << error;
+  made = make_window_display(request);
+  EXPECT_EQ(made.display, nullptr);
+  EXPECT_NE(made.failure.message.find("dummy"), std::string::npos) << made.failure.message;
 
   if (saved_display) setenv("DISPLAY", saved.c_str(), 1);
   else unsetenv("DISPLAY");

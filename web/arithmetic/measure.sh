@@ -9,12 +9,13 @@ build="${BIOMORPH_WEB_BUILD:-$root/build-web}"
 work="$build/arithmetic"
 mkdir -p "$work"
 export NODE_PATH=/usr/share/nodejs
-sources=(web/arithmetic/pictures.cpp common/plot.cpp common/dialogue.cpp common/pc/cell_grid.cpp
+sources=(web/arithmetic/pictures.cpp common/plot/plot.cpp common/plot/picture.cpp common/pc/cell_grid.cpp
          common/pc/graphics_screen.cpp common/pc/machine.cpp common/pc/console.cpp common/pc/numbers.cpp
-         common/pc/code_page_437.cpp "$build/cmake/common/font_8x8.cpp")
+         common/pc/code_page_437.cpp common/pc/utf8.cpp common/pc/key_codes.cpp "$build/cmake/common/font_8x8.cpp")
 cd "$root"
 for program in biomorph radiolar; do
-  flags=(-std=c++20 -O2 -ffp-contract=off -I common -I . -I "$program" -DPICTURES_PLOTTER_HEADER='"plotter.h"')
+  flags=(-std=c++20 -O2 -ffp-contract=off -I common -I . -DPICTURES_PLOTTER_HEADER="\"$program/plotter.h\""
+         -DPICTURES_NAMESPACE="$program")
   [ "$program" = biomorph ] && flags+=(-DPICTURES_BIOMORPH)
   c++ "${flags[@]}" "${sources[@]}" "$program/plotter.cpp" -o "$work/$program-native"
   "$work/$program-native" >"$work/$program-native.txt"

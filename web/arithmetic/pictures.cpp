@@ -10,19 +10,20 @@
 #include <string>
 #include <vector>
 
-#include "display/display.h"
 #include "pc/console.h"
+#include "pc/display_port.h"
+#include "pc/numbers.h"
 #include PICTURES_PLOTTER_HEADER
 
 namespace {
 
 // Shows nothing and has no keys: the picture is drawn whole.
-class NoDisplay : public display::Display {
+class NoDisplay : public pc::DisplayPort {
  public:
   bool can_show_graphics() const override { return true; }
-  void poll_keys(pc::Machine&) override {}
-  void pixel_plotted(pc::Machine&) override {}
-  void wait_for_key(pc::Machine& machine) override { machine.keyboard().end_input(); }
+  void poll_keys(const pc::Screens&, pc::Keyboard&) override {}
+  void pixel_plotted(const pc::Screens&, pc::Keyboard&) override {}
+  void wait_for_key(const pc::Screens&, pc::Keyboard& keyboard) override { keyboard.end_input(); }
 };
 
 struct Square {
@@ -81,7 +82,7 @@ int main() {
     float side = static_cast<float>(pc::atof(s.side.c_str()));
     int choice = s.choice;
     const auto start = std::chrono::steady_clock::now();
-    generator(&choice, &origin, &side);
+    PICTURES_NAMESPACE::generator(&choice, &origin, &side);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::string colours;
     for (int y = 0; y < 150; ++y) {

@@ -1,4 +1,4 @@
-#include "display/terminal/frame.h"
+#include "display/terminal/cell_frame.h"
 
 #include <array>
 #include <cstdlib>
@@ -73,7 +73,7 @@ void append_move(std::string& out, int column, int row) {
 
 }  // namespace
 
-void Frame::put_text(int column, int row, const std::string& text, std::uint32_t foreground_rgb) {
+void CellFrame::put_text(int column, int row, const std::string& text, std::uint32_t foreground_rgb) {
   if (row < 1 || row > rows) return;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const int c = column + static_cast<int>(i);
@@ -97,7 +97,7 @@ std::string colour_parameters(std::uint32_t rgb, bool foreground, ColourDepth de
   return std::to_string(base + index % 8);
 }
 
-std::string encode_frame(const Frame* previous, const Frame& next, ColourDepth depth) {
+std::string encode_frame(const CellFrame* previous, const CellFrame& next, ColourDepth depth) {
   const bool full = previous == nullptr || previous->columns != next.columns || previous->rows != next.rows;
   std::string out;
   // Where the terminal's cursor stands and which colours are set; unknown at first.

@@ -46,7 +46,7 @@ void with_window(benchmark::State& state, Body&& body) {
   pc::Machine machine(*screen);
   start_graphics(machine);
   body(machine);
-  screen->shut_down(machine);
+  screen->shut_down(machine.screens());
 }
 
 void KeyTestWindow(benchmark::State& state) {

@@ -1,9 +1,10 @@
 // The pictures the window shows of the PC's two screens, pixel by pixel.
-#include "display/window/frame.h"
+#include "display/window/window_frame.h"
 
 #include <gtest/gtest.h>
 
 #include "display/headless/headless_display.h"
+#include "pc/machine.h"
 
 namespace display {
 namespace {
@@ -15,7 +16,7 @@ class FrameTest : public ::testing::Test {
  protected:
   HeadlessDisplay m_display{{}, {}};
   pc::Machine m_machine{m_display};
-  Frame m_frame;
+  WindowFrame m_frame;
 
   // The 8 x 8 cell at column, row of a text frame, '#' for a lit pixel.
   std::string cell(int column, int row) const {
@@ -64,7 +65,7 @@ TEST_F(FrameTest, TextModeDrawsTheCellsLightGreyOnBlackWithTheCursorWhenLit) {
   m_machine.gotoxy(3, 2);
   m_machine.write("\xDF\xDC");  // upper and lower half blocks; the cursor stands after them
 
-  compose_frame(m_machine, /*cursor_lit=*/true, m_frame);
+  compose_frame(m_machine.screens(), /*cursor_lit=*/true, m_frame);
   ASSERT_EQ(m_frame.width, 640);
   ASSERT_EQ(m_frame.height, 200);
   EXPECT_EQ(cell(3, 2), kUpperHalfBlock);
@@ -72,7 +73,7 @@ TEST_F(FrameTest, TextModeDrawsTheCellsLightGreyOnBlackWithTheCursorWhenLit) {
   EXPECT_EQ(cell(5, 2), kCursor);
   EXPECT_EQ(cell(1, 1).find('#'), std::string::npos) << "a blank cell is black";
 
-  compose_frame(m_machine, /*cursor_lit=*/false, m_frame);
+  compose_frame(m_machine.screens(), /*cursor_lit=*/false, m_frame);
   EXPECT_EQ(cell(5, 2).find('#'), std::string::npos) << "the cursor shows in its dark phase";
   EXPECT_EQ(cell(3, 2), kUpperHalfBlock);
 }
@@ -89,7 +90,7 @@ TEST_F(FrameTest, GraphicsModeShowsTheFourColoursWhereTheyWerePlottedAndNoCursor
       {0, 0, 1, 0xFF55FFFF}, {319, 0, 2, 0xFFFF55FF}, {0, 199, 3, 0xFFFFFFFF}, {160, 100, 1, 0xFF55FFFF}};
   for (const Plot& p : plots) m_machine.putpixel(p.x, p.y, p.colour);
 
-  compose_frame(m_machine, /*cursor_lit=*/true, m_frame);
+  compose_frame(m_machine.screens(), /*cursor_lit=*/true, m_frame);
   ASSERT_EQ(m_frame.width, 320);
   ASSERT_EQ(m_frame.height, 200);
   for (const Plot& p : plots) {

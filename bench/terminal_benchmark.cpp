@@ -14,26 +14,31 @@
 
 #include "display/headless/headless_display.h"
 #include "display/terminal/terminal_display.h"
-#include "pc/console.h"
 #include "pc/machine.h"
-#include "plotter.h"
 
 namespace {
 
 using namespace display::terminal;
 
-// Draws one picture of formula 1 over -2-2i, side 4, on `machine`.
+// Draws a picture as a plotter does, with no arithmetic to speak of: a row of labels,
+// then 150 x 150 pixels from the bottom row up, each after the key tests of its passes,
+// then the key that ends it. What it measures is what the display adds.
 void draw_picture(pc::Machine& machine) {
-  pc::bind(&machine);
   std::int16_t driver = 1;
   std::int16_t mode = 1;
   machine.initgraph(&driver, &mode, "");
-  int choice = 1;
-  complex origin{-2.0, -2.0};
-  float side = 4.0F;
-  generator(&choice, &origin, &side);
+  machine.write(" 2.00\n\n\n-2.00 REAL PART - COMPLEX PLANE   2.00");
+  for (int y = 1; y <= 150; ++y) {
+    if (machine.kbhit()) break;
+    for (int x = 1; x <= 150; ++x) {
+      for (int pass = 0; pass < 11; ++pass) {
+        if (machine.kbhit()) break;
+      }
+      machine.putpixel(x + 50, 150 - y, ((x * x + y * y) / 97) % 4 == 0 ? 3 : 0);
+    }
+  }
+  machine.getche();
   machine.restorecrtmode();
-  pc::bind(nullptr);
 }
 
 void BM_PictureHeadless(benchmark::State& state) {
@@ -74,17 +79,21 @@ class PseudoTerminal {
 
 // The terminal display, with the key that ends the picture given at once when the
 // picture stands (after the display has shown it), as a quick typist would.
-class TypistDisplay : public display::Display {
+class TypistDisplay : public pc::DisplayPort {
  public:
   explicit TypistDisplay(TerminalDisplay& terminal) : m_terminal(terminal) {}
   bool can_show_graphics() const override { return true; }
-  void poll_keys(pc::Machine& machine) override { m_terminal.poll_keys(machine); }
-  void pixel_plotted(pc::Machine& machine) override { m_terminal.pixel_plotted(machine); }
-  void wait_for_key(pc::Machine& machine) override {
-    m_terminal.show(machine);
-    machine.keyboard().push('x');
+  void poll_keys(const pc::Screens& screens, pc::Keyboard& keyboard) override {
+    m_terminal.poll_keys(screens, keyboard);
   }
-  void mode_changed(pc::Machine& machine) override { m_terminal.mode_changed(machine); }
+  void pixel_plotted(const pc::Screens& screens, pc::Keyboard& keyboard) override {
+    m_terminal.pixel_plotted(screens, keyboard);
+  }
+  void wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) override {
+    m_terminal.show(screens);
+    keyboard.push('x');
+  }
+  void mode_changed(const pc::Screens& screens) override { m_terminal.mode_changed(screens); }
 
  private:
   TerminalDisplay& m_terminal;
@@ -110,7 +119,7 @@ void picture_on_terminal(benchmark::State& state, int columns, int rows, Graphic
     draw_picture(machine);
   }
   pc::Machine machine(typist);
-  terminal.shut_down(machine);
+  terminal.shut_down(machine.screens());
 }
 
 void BM_PictureTerminalCells80x25(benchmark::State& state) {
@@ -142,7 +151,7 @@ void BM_KeyTestWithoutKey(benchmark::State& state) {
   TerminalDisplay terminal(std::move(session), TerminalCapabilities{}, "");
   pc::Machine machine(terminal);
   for (auto _ : state) benchmark::DoNotOptimize(machine.kbhit());
-  terminal.shut_down(machine);
+  terminal.shut_down(machine.screens());
 }
 BENCHMARK(BM_KeyTestWithoutKey);
 

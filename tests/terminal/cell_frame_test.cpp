@@ -1,4 +1,4 @@
-#include "display/terminal/frame.h"
+#include "display/terminal/cell_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 namespace display::terminal {
 namespace {
 
-Frame small_frame() {
-  Frame frame(4, 2);
+CellFrame small_frame() {
+  CellFrame frame(4, 2);
   frame.put_text(1, 1, "ab", 0xAAAAAA);
   frame.cursor_visible = true;
   frame.cursor_column = 3;
@@ -18,7 +18,7 @@ Frame small_frame() {
 }
 
 TEST(EncodeFrame, FirstFrameClearsThenWritesOnlyNonBlankCells) {
-  const Frame frame = small_frame();
+  const CellFrame frame = small_frame();
   EXPECT_EQ(encode_frame(nullptr, frame, ColourDepth::true_colour),
             "\x1b[?25l\x1b[0;38;2;170;170;170;48;2;0;0;0m\x1b[2J"
             "\x1b[1;1Hab"
@@ -28,38 +28,38 @@ TEST(EncodeFrame, FirstFrameClearsThenWritesOnlyNonBlankCells) {
 TEST(EncodeFrame, OnlyChangesAreSent) {
   struct Case {
     const char* name;
-    void (*change)(Frame&);
+    void (*change)(CellFrame&);
     std::string expected;
   };
   const Case cases[] = {
-      {"nothing changed: nothing sent", [](Frame&) {}, ""},
+      {"nothing changed: nothing sent", [](CellFrame&) {}, ""},
       // The colours in force are set with the first cell a frame writes: a signal
       // handler may have reset them since the last frame.
-      {"one cell", [](Frame& f) { f.at(4, 2).character = U'x'; },
+      {"one cell", [](CellFrame& f) { f.at(4, 2).character = U'x'; },
        "\x1b[?25l\x1b[2;4H\x1b[38;2;170;170;170;48;2;0;0;0mx\x1b[1;3H\x1b[?25h"},
       {"a colour, then the pen is kept for the next cell",
-       [](Frame& f) {
+       [](CellFrame& f) {
          f.at(1, 2) = Cell{U'\u2580', 0x55FFFF, 0xFF55FF};
          f.at(2, 2) = Cell{U'\u2580', 0x55FFFF, 0xFF55FF};
        },
        "\x1b[?25l\x1b[2;1H\x1b[38;2;85;255;255;48;2;255;85;255m\u2580\u2580\x1b[1;3H\x1b[?25h"},
-      {"the cursor alone", [](Frame& f) { f.cursor_column = 1; }, "\x1b[1;1H\x1b[?25h"},
-      {"the cursor hidden", [](Frame& f) { f.cursor_visible = false; }, "\x1b[?25l"},
-      {"control characters never reach the terminal", [](Frame& f) { f.at(1, 2).character = 0x1B; },
+      {"the cursor alone", [](CellFrame& f) { f.cursor_column = 1; }, "\x1b[1;1H\x1b[?25h"},
+      {"the cursor hidden", [](CellFrame& f) { f.cursor_visible = false; }, "\x1b[?25l"},
+      {"control characters never reach the terminal", [](CellFrame& f) { f.at(1, 2).character = 0x1B; },
        "\x1b[?25l\x1b[2;1H\x1b[38;2;170;170;170;48;2;0;0;0m \x1b[1;3H\x1b[?25h"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Frame before = small_frame();
-    Frame after = small_frame();
+    const CellFrame before = small_frame();
+    CellFrame after = small_frame();
     c.change(after);
     EXPECT_EQ(encode_frame(&before, after, ColourDepth::true_colour), c.expected);
   }
 }
 
 TEST(EncodeFrame, AnotherSizeIsDrawnAfresh) {
-  const Frame before = small_frame();
-  Frame after(5, 2);
+  const CellFrame before = small_frame();
+  CellFrame after(5, 2);
   EXPECT_NE(encode_frame(&before, after, ColourDepth::true_colour).find("\x1b[2J"), std::string::npos);
 }
 
@@ -99,7 +99,7 @@ TEST(TextFrame, ShowsCodePage437AsUnicodeWithTheCursor) {
   pc::CellGrid grid(80, 25);
   grid.move_cursor(2, 3);
   for (unsigned char byte : std::string("\xC9\xCD\xBB" "A")) grid.put(byte);
-  const Frame frame = text_frame(grid, 100, 30);
+  const CellFrame frame = text_frame(grid, 100, 30);
   ASSERT_EQ(frame.columns, 100);
   EXPECT_EQ(frame.at(2, 3).character, U'\u2554');
   EXPECT_EQ(frame.at(3, 3).character, U'\u2550');
@@ -142,7 +142,7 @@ void draw_test_picture(pc::GraphicsScreen& screen) {
 TEST(GraphicsFrame, HalfBlocksShowEveryPixelExactly) {
   pc::GraphicsScreen screen;
   draw_test_picture(screen);
-  const Frame frame = graphics_frame(screen, choose_cell_layout(320, 100), SymbolSet::blocks, 330, 105);
+  const CellFrame frame = graphics_frame(screen, choose_cell_layout(320, 100), SymbolSet::blocks, 330, 105);
   EXPECT_FALSE(frame.cursor_visible);
   for (int y = 0; y < pc::kGraphicsHeight; ++y) {
     for (int x = 0; x < pc::kGraphicsWidth; ++x) {
@@ -162,7 +162,7 @@ TEST(GraphicsFrame, FittedCellsKeepLabelsAsTextAndFlatColoursExact) {
   }
   screen.text().move_cursor(3, 21);
   for (char c : std::string("-2.00 REAL PART  X   2.00")) screen.text().put(static_cast<std::uint8_t>(c));
-  const Frame frame = graphics_frame(screen, choose_cell_layout(80, 25), SymbolSet::blocks, 80, 25);
+  const CellFrame frame = graphics_frame(screen, choose_cell_layout(80, 25), SymbolSet::blocks, 80, 25);
 
   auto row_text = [&](int row) {
     std::string text;
@@ -189,7 +189,7 @@ TEST(GraphicsFrame, FittedCellsKeepLabelsAsTextAndFlatColoursExact) {
 }
 
 TEST(TooSmallFrame, AsksForTheSizeNeeded) {
-  const Frame frame = too_small_frame(60, 10);
+  const CellFrame frame = too_small_frame(60, 10);
   std::string first;
   for (int column = 1; column <= 60; ++column) first.push_back(static_cast<char>(frame.at(column, 1).character));
   EXPECT_NE(first.find("at least 80 x 25"), std::string::npos) << first;

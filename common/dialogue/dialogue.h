@@ -3,7 +3,7 @@
 // limits, start values and plotter in a Dialogue.
 #pragma once
 
-#include "complex.h"
+#include "complex/complex.h"
 #include "pc/machine.h"
 
 // The one line buffer into which every typed reply is read.

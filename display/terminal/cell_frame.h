@@ -18,7 +18,7 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
-struct Frame {
+struct CellFrame {
   int columns = 0;
   int rows = 0;
   std::vector<Cell> cells;  // row by row from the top
@@ -26,8 +26,8 @@ struct Frame {
   int cursor_column = 1;    // 1-based
   int cursor_row = 1;
 
-  Frame() = default;
-  Frame(int frame_columns, int frame_rows, Cell fill = {})
+  CellFrame() = default;
+  CellFrame(int frame_columns, int frame_rows, Cell fill = {})
       : columns(frame_columns), rows(frame_rows), cells(static_cast<std::size_t>(frame_columns * frame_rows), fill) {}
   Cell& at(int column, int row) { return cells[static_cast<std::size_t>((row - 1) * columns + (column - 1))]; }
   const Cell& at(int column, int row) const {
@@ -45,7 +45,7 @@ enum class ColourDepth { true_colour, fixed_256, sixteen };
 // The bytes that change what `previous` shows into `next`. With no previous frame, or
 // one of another size, the screen is cleared and every cell written. Nothing is sent
 // when nothing changed. Assumes autowrap is off, so the last column never scrolls.
-std::string encode_frame(const Frame* previous, const Frame& next, ColourDepth depth);
+std::string encode_frame(const CellFrame* previous, const CellFrame& next, ColourDepth depth);
 
 // The SGR parameters (without ESC [ and m) that select `rgb` as the foreground or
 // background colour.

@@ -1,18 +1,18 @@
-// The picture that the window shows of the PC's screen, built from the machine's state:
-// in text mode the 80 x 25 cells drawn with the 8 x 8 code page 437 font in light grey
-// on black, with the cursor when it is lit; in graphics mode the 320 x 200 pixels in
-// their four colours. Pure code, so that every pixel can be checked without a window.
+// The picture that the window shows of the PC's screen: the screen image of the mode in
+// force (the same drawing as the picture files), with the cursor drawn over the text
+// screen when it is lit, as ARGB pixels for an SDL texture. Pure code, so that every
+// pixel can be checked without a window.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-#include "pc/machine.h"
+#include "pc/display_port.h"
 
 namespace display {
 
 // One picture, 0xAARRGGBB a pixel (SDL_PIXELFORMAT_ARGB8888), row by row from the top.
-struct Frame {
+struct WindowFrame {
   int width = 0;
   int height = 0;
   std::vector<std::uint32_t> argb;
@@ -24,13 +24,9 @@ struct Frame {
 inline constexpr int kTextFrameWidth = 640;
 inline constexpr int kTextFrameHeight = 200;
 
-// The cursor lights the two lowest lines of its cell, as the PC's colour display
-// shows it by default.
-inline constexpr int kCursorFirstLine = 6;
-
 // Called by the window display whenever it presents: fills `frame` (resized as needed)
 // with the screen of the mode in force. `cursor_lit` is the blink phase; the cursor
 // only shows in text mode, as the PC's graphics mode has none.
-void compose_frame(const pc::Machine& machine, bool cursor_lit, Frame& frame);
+void compose_frame(const pc::Screens& screens, bool cursor_lit, WindowFrame& frame);
 
 }  // namespace display

@@ -4,8 +4,9 @@
 // the plotter supplies, before every pass), then reads the key that ends the picture.
 #pragma once
 
-#include "complex.h"
+#include "complex/complex.h"
 #include "pc/console.h"
+#include "plot/picture.h"
 
 namespace plot {
 
@@ -25,7 +26,7 @@ void write_graph_frame(const complex& origin, float side);
 // ended, complete or stopped by a key, the picture is announced as standing and the
 // key that ends it is read with getche and returned.
 template <class ColourOf>
-int scan(const complex& zo, float increment_per_count, ColourOf&& colour_of, const pc::PictureInfo& info) {
+int scan(const complex& zo, float increment_per_count, ColourOf&& colour_of, const PictureInfo& info) {
   for (int y_counter = 1; y_counter <= kPictureSize; ++y_counter) {
     if (pc::kbhit()) break;
     for (int x_counter = 1; x_counter <= kPictureSize; ++x_counter) {
@@ -37,7 +38,7 @@ int scan(const complex& zo, float increment_per_count, ColourOf&& colour_of, con
       pc::putpixel(x_counter + kPictureLeft, kPictureSize - y_counter, color);
     }
   }
-  pc::machine().picture_stands(info);
+  announce_picture(info, pc::machine().graphics_screen());
   return pc::getche();
 }
 
