@@ -9,7 +9,11 @@ build="${BIOMORPH_WEB_BUILD:-$root/build-web}"
 serve=1
 [ "${1:-}" = --build ] && serve=0
 
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" || true
+if ! command -v emcc >/dev/null; then
+  echo "web: emscripten is not installed and cannot be installed here" >&2
+  exit 77
+fi
 # Debian's emcc finds its JavaScript helpers (acorn) only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs
 

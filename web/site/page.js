@@ -27,7 +27,7 @@
   const context = elements.canvas.getContext('2d');
 
   // What the tests and anyone curious can read: the state of the session.
-  const status = { state: 'loading', end: null, prompts: 0, pictures: 0, frames: 0 };
+  const status = { state: 'loading', end: null, prompts: 0, pictures: 0, frames: 0, mode: null };
   window.pageStatus = status;
 
   let session = null;        // the running session, or null
@@ -110,6 +110,7 @@
         frame.lit = rgbaCursor ? copyImage(own.module, rgbaCursor, width, height) : null;
         frame.width = width;
         frame.height = height;
+        status.mode = rgbaCursor ? 'text' : 'graphics';
         shownPhase = null;
         requestPaint();
       },
@@ -157,7 +158,7 @@
   }
 
   async function start(program, replay) {
-    const own = { program, module: null, keyArrived: null };
+    const own = { program, module: null, keyArrived: null, keyName: 0 };
     session = own;
     status.state = 'loading';
     status.end = null;
@@ -260,12 +261,22 @@
     return characters.length === 1 ? characters[0].codePointAt(0) : 0;
   }
 
+  // Passes a keydown to the program's key table. While the program is suspended, ccall
+  // would take any call for a resumption of the suspended one, so the export is called
+  // directly, with the key's name in a buffer of the session's own.
+  const kKeyNameBytes = 64;
+  function keyDown(key, character, modifiers) {
+    const module = session.module;
+    if (!session.keyName) session.keyName = module._malloc(kKeyNameBytes);
+    module.stringToUTF8(key, session.keyName, kKeyNameBytes);
+    return module._web_key_down(session.keyName, character, modifiers);
+  }
+
   elements.canvas.addEventListener('keydown', (event) => {
     if (!session || !session.module || event.isComposing) return;
     // Ctrl-C copies a selection when there is one; otherwise it is the break key.
     if (event.ctrlKey && (event.key === 'c' || event.key === 'C') && String(window.getSelection()) !== '') return;
-    const result = session.module.ccall('web_key_down', 'number', ['string', 'number', 'number'],
-      [event.key, oneCharacter(event.key), modifierBits(event)]);
+    const result = keyDown(event.key, oneCharacter(event.key), modifierBits(event));
     if (result === 0) return;
     event.preventDefault();
     if (result === 2) savePicture();
@@ -283,8 +294,7 @@
   });
   elements.typing.addEventListener('keydown', (event) => {
     if (!session || !session.module || oneCharacter(event.key) !== 0 || event.key === 'Unidentified') return;
-    const result = session.module.ccall('web_key_down', 'number', ['string', 'number', 'number'],
-      [event.key, 0, modifierBits(event)]);
+    const result = keyDown(event.key, 0, modifierBits(event));
     if (result === 1) {
       event.preventDefault();
       keyTyped();
