@@ -27,7 +27,10 @@
   const context = elements.canvas.getContext('2d');
 
   // What the tests and anyone curious can read: the state of the session.
-  const status = { state: 'loading', end: null, prompts: 0, pictures: 0, frames: 0, mode: null };
+  const status = {
+    state: 'loading', end: null, prompts: 0, pictures: 0, frames: 0, mode: null,
+    firstPromptAt: null, lastKeyAt: null, pictureAt: null,  // performance.now(), for the benchmark
+  };
   window.pageStatus = status;
 
   let session = null;        // the running session, or null
@@ -127,6 +130,7 @@
         return new Promise((resolve) => {
           if (own !== session) return;
           ++status.prompts;
+          if (status.firstPromptAt === null) status.firstPromptAt = performance.now();
           status.state = 'waiting';
           own.keyArrived = () => { own.keyArrived = null; status.state = 'running'; resolve(); };
         });
@@ -134,12 +138,14 @@
       pictureStands() {
         if (own !== session) return;
         ++status.pictures;
+        status.pictureAt = performance.now();
         elements.save.disabled = false;
       },
     };
   }
 
   function keyTyped() {
+    status.lastKeyAt = performance.now();
     if (session && session.keyArrived) session.keyArrived();
   }
 
@@ -164,6 +170,7 @@
     status.end = null;
     status.prompts = 0;
     status.pictures = 0;
+    status.firstPromptAt = status.lastKeyAt = status.pictureAt = null;
     elements.ended.hidden = true;
     elements.linkBox.hidden = true;
     elements.save.disabled = true;
