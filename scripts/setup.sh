@@ -16,7 +16,7 @@ packages=(
   tmux xvfb xterm xdotool x11-apps imagemagick
   libx11-dev python3         # the window session test: its close-the-window tool and its script
   # the web page: its build and its tests in a real browser
-  emscripten
+  emscripten bzip2           # bzip2: zlib's source archive, unpacked by scripts/web.sh
   chromium chromium-driver python3-selenium
 )
 

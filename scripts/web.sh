@@ -25,9 +25,16 @@ sources="$build/sources"
 fetch_sources() {
   local apt="$build/apt"
   mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$sources"
-  local suite
+  # The sources come from the same Debian mirror as the system's own packages.
+  local suite mirror
   suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")"
-  echo "deb-src http://deb.debian.org/debian $suite main" >"$apt/sources.list"
+  mirror="$(grep -h -E '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | grep -v security | awk '{print $2}' | head -n 1)"
+  [ -n "$mirror" ] || mirror="$(grep -h -E '^deb ' /etc/apt/sources.list 2>/dev/null | grep -v security | awk '{print $2}' | head -n 1)"
+  if [ -z "$mirror" ]; then
+    echo "web: no Debian mirror found in the apt configuration" >&2
+    exit 1
+  fi
+  echo "deb-src $mirror $suite main" >"$apt/sources.list"
   local options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=/nonexistent"
                  -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "APT::Sandbox::User=root")
   apt-get "${options[@]}" -qq update
@@ -55,7 +62,8 @@ fi
 # The font converter runs at build time, so it is built for this machine.
 host="$build/host"
 mkdir -p "$host"
-if [ ! -x "$host/psf_to_cpp" ] || [ "$root/tools/font/psf_to_cpp.cpp" -nt "$host/psf_to_cpp" ]; then
+if [ ! -x "$host/psf_to_cpp" ] || [ "$root/tools/font/psf_to_cpp.cpp" -nt "$host/psf_to_cpp" ] ||
+   [ "$root/common/pc/code_page_437.cpp" -nt "$host/psf_to_cpp" ]; then
   c++ -std=c++20 -O2 -I "$root/common" "$root/tools/font/psf_to_cpp.cpp" "$root/common/pc/code_page_437.cpp" \
     -lz -o "$host/psf_to_cpp.new"
   mv "$host/psf_to_cpp.new" "$host/psf_to_cpp"
