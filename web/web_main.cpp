@@ -30,7 +30,8 @@ struct Session {
   std::unique_ptr<web::WebDisplay> display;
   std::vector<std::uint8_t> picture;  // the last picture that stood, as its file
   std::string script;                 // the keys delivered so far, as a key script
-  std::string error;
+  std::string error;                  // why the link's key script was refused
+  std::string picture_error;          // why the last picture has no file
 };
 Session& session() {
   static Session s;
@@ -43,15 +44,16 @@ EM_JS(void, page_picture_stands, (), { Module.page.pictureStands(); });
 // page's "Save picture".
 class PictureKeeper : public plot::PictureObserver {
  public:
-  explicit PictureKeeper(std::vector<std::uint8_t>& file) : m_file(file) {}
+  PictureKeeper(std::vector<std::uint8_t>& file, std::string& error) : m_file(file), m_error(error) {}
   void picture_stands(const plot::PictureInfo& info, const pc::GraphicsScreen& screen) override {
-    std::string error;
-    m_file = display::picture_png(info, screen, error);
+    m_error.clear();
+    m_file = display::picture_png(info, screen, m_error);
     page_picture_stands();
   }
 
  private:
   std::vector<std::uint8_t>& m_file;
+  std::string& m_error;
 };
 
 int run(const std::vector<web::TimedKey>& replay) {
@@ -59,7 +61,7 @@ int run(const std::vector<web::TimedKey>& replay) {
   s.display = std::make_unique<web::WebDisplay>(replay);
   s.picture.clear();
   pc::Machine machine(*s.display);
-  PictureKeeper keeper(s.picture);
+  PictureKeeper keeper(s.picture, s.picture_error);
   plot::observe_pictures(&keeper);
   pc::bind(&machine);
   int end = kEnded;
@@ -123,10 +125,13 @@ EMSCRIPTEN_KEEPALIVE const char* web_script() {
   return s.script.c_str();
 }
 
-// The file of the last picture that stood; its length in *length (0: none yet).
+// The file of the last picture that stood; its length in *length (0: none, and then
+// web_picture_error() says why when encoding failed).
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_picture(int* length) {
   *length = static_cast<int>(session().picture.size());
   return session().picture.data();
 }
+
+EMSCRIPTEN_KEEPALIVE const char* web_picture_error() { return session().picture_error.c_str(); }
 
 }  // extern "C"

@@ -122,6 +122,25 @@ class WholeDialogues(unittest.TestCase):
                 self.assertEqual(page.text_of("ended"), "The program ended. Start again")
 
 
+class OnScreenKeyboard(unittest.TestCase):
+    def test_where_the_pointer_is_a_finger_the_text_field_types_a_whole_dialogue(self):
+        page = BROWSER
+        touch = [("Emulation.setTouchEmulationEnabled", "enabled"), ("Emulation.setEmitTouchEventsForMouse", "enabled")]
+        for command, key in touch:
+            page.driver.execute_cdp_cmd(command, {key: True})
+        try:
+            page.open(SITE.url)
+            field = page.driver.find_element("id", "typing")
+            self.assertTrue(field.is_displayed())
+            field.send_keys("-2\n-2\n4\ny1\n")
+            page.wait_until(lambda s: s["pictures"] == 1 and s["state"] == "waiting", "the picture")
+            self.assertEqual(differing_pixels(page.screen_pixels(), browser.read_png(
+                os.path.join(ARGS.golden, "biomorph-formula-1.png"))), [])
+        finally:
+            for command, key in touch:
+                page.driver.execute_cdp_cmd(command, {key: False})
+
+
 class SavedPictures(unittest.TestCase):
     def test_save_picture_and_print_screen_give_the_native_file_and_a_link_replays_it(self):
         keys = "-3\n-3\n6\ny2\n"

@@ -243,7 +243,8 @@
     const length = module.getValue(lengthAddress, 'i32');
     module._free(lengthAddress);
     if (length === 0) {
-      elements.message.textContent = 'No picture yet.';
+      const why = module.UTF8ToString(module._web_picture_error());
+      elements.message.textContent = why === '' ? 'No picture yet.' : 'Cannot save the picture: ' + why;
       return;
     }
     const bytes = module.HEAPU8.slice(pointer, pointer + length);
