@@ -69,7 +69,7 @@ if [ ! -x "$host/psf_to_cpp" ] || [ "$root/tools/font/psf_to_cpp.cpp" -nt "$host
   mv "$host/psf_to_cpp.new" "$host/psf_to_cpp"
 fi
 
-emcmake cmake -S "$root" -B "$build/cmake" -DCMAKE_BUILD_TYPE=Release \
+emcmake cmake -S "$root" -B "$build/cmake" -DCMAKE_BUILD_TYPE=Release -DBIOMORPH_WERROR=ON \
   -DBIOMORPH_WEB_SOURCES="$sources" -DBIOMORPH_HOST_PSF_TO_CPP="$host/psf_to_cpp" \
   -DBIOMORPH_WEB_SITE="$build/site" >/dev/null
 jobs="$(nproc)"; [ "$jobs" -gt 8 ] && jobs=8

@@ -4,7 +4,6 @@
 #include <emscripten.h>
 
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
