@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "app/command_line.h"
 #include "display/factory.h"
 #include "display/screen_files.h"
 #include "pc/console.h"
@@ -21,121 +22,9 @@
 namespace app {
 namespace {
 
-constexpr int kUsageError = 2;
 constexpr int kCannotRun = 1;
 constexpr int kGraphicsFailed = 255;
 constexpr int kInterrupted = 130;
-
-struct Options {
-  display::DisplayRequest display;
-  std::string save_folder;
-  bool help = false;
-  bool version = false;
-};
-
-void print_help(const Program& program) {
-  std::printf(
-      "Usage: %s [OPTION]...\n"
-      "%s\n"
-      "\n"
-      "The program asks on its 80 x 25 text screen for the lower-left corner and the side\n"
-      "of a square of the complex plane and for one choice from its menu, then draws the\n"
-      "picture on a 320 x 200 four-colour graphics screen. A key stops the drawing; a key\n"
-      "then returns to the text screen, which asks \"Again ? \".\n"
-      "\n"
-      "Displays (without one of these, the terminal is used when standard input and\n"
-      "output are a terminal, otherwise the headless display with keys from standard input):\n"
-      "  --terminal       run in this terminal\n"
-      "  --window         run in a desktop window\n"
-      "  --headless       show nothing; read keys from a key script\n"
-      "\n"
-      "Options:\n"
-      "  --keys FILE      the headless display's key script (default: standard input)\n"
-      "  --save DIR       save every picture into DIR as %s-NNNN.png; snapshots\n"
-      "                   of the headless display go there too (DIR is made if missing)\n"
-      "  --no-graphics    headless: behave as a PC whose graphics cannot start\n"
-      "  -h, --help       show this help and exit\n"
-      "  -V, --version    show the version and exit\n"
-      "\n"
-      "Environment: BIOMORPH_GRAPHICS=kitty, sixel, iterm or cells forces how the terminal\n"
-      "shows pictures (found out from the terminal otherwise).\n"
-      "\n"
-      "Exit status: 0 when the dialogue ends (an answer other than y to \"Again ? \", or the\n"
-      "end of the input), 2 for a wrong command line or key script, 1 when the display\n"
-      "cannot start, 255 when graphics cannot start; Ctrl-C ends the program as SIGINT.\n",
-      program.name, program.summary, program.name);
-}
-
-void usage_error(const Program& program, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.name, message.c_str(), program.name);
-}
-
-// Returns the options, or nothing after reporting a wrong command line.
-std::optional<Options> parse(int argc, char** argv, const Program& program) {
-  Options options;
-  bool display_given = false;
-  auto set_display = [&](display::DisplayKind kind) {
-    if (display_given && options.display.kind != kind) return false;
-    options.display.kind = kind;
-    display_given = true;
-    return true;
-  };
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    std::string value;
-    bool has_value = false;
-    if (arg.rfind("--", 0) == 0) {
-      if (const std::size_t eq = arg.find('='); eq != std::string::npos) {
-        value = arg.substr(eq + 1);
-        arg = arg.substr(0, eq);
-        has_value = true;
-      }
-    }
-    auto take_value = [&]() -> bool {
-      if (has_value) return true;
-      if (i + 1 >= argc) return false;
-      value = argv[++i];
-      return true;
-    };
-    if (arg == "-h" || arg == "--help") {
-      options.help = true;
-    } else if (arg == "-V" || arg == "--version") {
-      options.version = true;
-    } else if (arg == "--headless" || arg == "--terminal" || arg == "--window") {
-      const auto kind = arg == "--headless"   ? display::DisplayKind::headless
-                        : arg == "--terminal" ? display::DisplayKind::terminal
-                                              : display::DisplayKind::window;
-      if (!set_display(kind)) {
-        usage_error(program, "choose one display: --headless, --terminal or --window");
-        return std::nullopt;
-      }
-    } else if (arg == "--keys" || arg == "--save") {
-      if (!take_value() || value.empty()) {
-        usage_error(program, "option '" + arg + "' needs a value");
-        return std::nullopt;
-      }
-      (arg == "--keys" ? options.display.keys_file : options.save_folder) = value;
-    } else if (arg == "--no-graphics") {
-      options.display.no_graphics = true;
-    } else {
-      usage_error(program, (arg.rfind("-", 0) == 0 ? "unknown option '" : "unexpected argument '") + arg + "'");
-      return std::nullopt;
-    }
-    if (has_value && arg != "--keys" && arg != "--save") {
-      usage_error(program, "option '" + arg + "' takes no value");
-      return std::nullopt;
-    }
-  }
-  if (!options.display.keys_file.empty() && options.display.kind == display::DisplayKind::automatic) {
-    options.display.kind = display::DisplayKind::headless;
-  }
-  if (!options.display.keys_file.empty() && options.display.kind != display::DisplayKind::headless) {
-    usage_error(program, "--keys is for the headless display");
-    return std::nullopt;
-  }
-  options.display.snapshot_folder = options.save_folder.empty() ? "." : options.save_folder;
-  return options;
-}
 
 bool prepare_folder(const std::string& folder, std::string& error) {
   struct stat info {};
@@ -182,7 +71,7 @@ std::optional<pc::EndReason> run_dialogue(pc::Machine& machine, const Dialogue& 
 }  // namespace
 
 int run_program(int argc, char** argv, const Program& program) {
-  const std::optional<Options> options = parse(argc, argv, program);
+  const std::optional<Options> options = parse_command_line(argc, argv, program);
   if (!options) return kUsageError;
   if (options->help) {
     print_help(program);
@@ -192,6 +81,7 @@ int run_program(int argc, char** argv, const Program& program) {
     std::printf("%s %s\n", program.name, BIOMORPH_VERSION);
     return 0;
   }
+  if (options->render) return render::render_file(*options->render, *program.plotter);
   std::string error;
   if (!options->save_folder.empty() && !prepare_folder(options->save_folder, error)) {
     std::fprintf(stderr, "%s: %s\n", program.name, error.c_str());

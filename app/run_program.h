@@ -3,6 +3,7 @@
 #pragma once
 
 #include "dialogue/dialogue.h"
+#include "render/render.h"
 
 namespace app {
 
@@ -10,6 +11,7 @@ struct Program {
   const char* name;         // "biomorph"
   const char* summary;      // one line for --help
   const Dialogue* dialogue;
+  const render::Plotter* plotter;  // the plotter's rules for --render
 };
 
 // Returns the exit status.

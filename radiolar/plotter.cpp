@@ -28,11 +28,12 @@ int scan_method(const complex& zo, float increment, const plot::PictureInfo& inf
 
 const char* method_name(int choice) { return kMethodLines[choice - 1] + 9; }
 
-int iterate(complex& z) {
+template <bool kTestKeys>
+int iterate_with(complex& z) {
   complex temp1_z, temp2_z;
   int i = 1;
   while (i <= 11) {
-    if (pc::kbhit()) break;
+    if (kTestKeys && pc::kbhit()) break;
     multiply_complex_numbers(&z, &z, &temp1_z);
     multiply_complex_numbers(&z, &temp1_z, &temp2_z);
     add_complex_numbers(&temp2_z, &kConstant, &z);
@@ -40,6 +41,13 @@ int iterate(complex& z) {
     i = i + 1;
   }
   return i;
+}
+
+int iterate(complex& z) { return iterate_with<true>(z); }
+
+int colour_without_key_tests(int method, complex z) {
+  const int i = iterate_with<false>(z);
+  return colour(method, z, i);
 }
 
 int colour(int method, const complex& z, int i) {

@@ -21,4 +21,8 @@ int iterate(complex& z);
 // Method 3 gives 4 for step 9, one above the highest colour; putpixel keeps it harmless.
 int colour(int method, const complex& z, int i);
 
+// The colour of the point whose start value is `z` under a method (1 to 3), by the
+// same iteration as the picture's but with no key tests.
+int colour_without_key_tests(int method, complex z);
+
 }  // namespace radiolar

@@ -9,6 +9,8 @@ packages=(
   libspng-dev zlib1g-dev     # PNG pictures
   console-setup-linux        # the public-domain console fonts the 8 x 8 font is made from
   libgtest-dev libgmock-dev libbenchmark-dev
+  libcli11-dev               # the command line
+  libhwy-dev libsleef-dev    # --render's fast arithmetic: vectors, and sin, cos, sinh, cosh, exp on them
   # displays
   libchafa-dev               # terminal graphics in character cells
   libsdl2-dev                # the window display

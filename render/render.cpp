@@ -1,0 +1,186 @@
+#include "render/render.h"
+
+#include <csignal>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "render/output_file.h"
+#include "render/png_stream.h"
+#include "render/progress.h"
+#include "render/quoted.h"
+#include "render/row_pipeline.h"
+#include "render/sample_grid.h"
+
+namespace render {
+namespace {
+
+// The signal that stopped the render; a handler can only set a flag of this kind.
+volatile std::sig_atomic_t g_stop_signal = 0;
+std::atomic<bool> g_stop{false};
+
+extern "C" void stop_render(int signal_number) {
+  g_stop_signal = signal_number;
+  g_stop.store(true);
+}
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// Catches the stop signals while it lives; the render then ends cleanly and the
+// process ends by the same signal.
+class StopSignals {
+ public:
+  StopSignals() {
+    g_stop_signal = 0;
+    g_stop.store(false);
+    struct sigaction action {};
+    action.sa_handler = stop_render;
+    sigemptyset(&action.sa_mask);
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+      sigaction(kStopSignals[i], nullptr, &m_previous[i]);
+      // A signal ignored by whoever started the program (a background job) stays ignored.
+      if (m_previous[i].sa_handler != SIG_IGN) sigaction(kStopSignals[i], &action, nullptr);
+    }
+  }
+  ~StopSignals() {
+    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &m_previous[i], nullptr);
+  }
+  // Ends the process by the signal that stopped the render, as it would have ended.
+  [[noreturn]] void end_by_signal() {
+    const int signal_number = g_stop_signal;
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal_number, &action, nullptr);
+    std::raise(signal_number);
+    std::_Exit(128 + signal_number);
+  }
+
+ private:
+  struct sigaction m_previous[std::size(kStopSignals)] {};
+};
+
+std::string number_text(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+std::string limit_text(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// The side as the arithmetic keeps it: single precision in the exact arithmetic.
+double effective_side(const Request& request) {
+  return request.exact ? static_cast<double>(static_cast<float>(request.side)) : request.side;
+}
+
+std::vector<TextChunk> text_chunks(const Request& request, const Plotter& plotter) {
+  const std::string method = plotter.method_name(request.method);
+  std::vector<TextChunk> texts = {
+      {"Software", plotter.program},
+      {"Title", std::string(plotter.program) + ": " + method},
+      {"Method", method},
+      {"Origin", number_text(request.origin_x) + " " + number_text(request.origin_y)},
+      {"Side", number_text(effective_side(request))},
+      {"Size", std::to_string(request.width) + "x" + std::to_string(request.height)},
+      {"Arithmetic", request.exact ? "exact" : "fast"},
+  };
+  if (request.supersample > 1) texts.push_back({"Supersample", std::to_string(request.supersample)});
+  return texts;
+}
+
+int thread_count(const Request& request) {
+  if (request.threads > 0) return request.threads;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : static_cast<int>(cores);
+}
+
+}  // namespace
+
+std::string check_request(const Request& request, const Plotter& plotter) {
+  const std::string method_option = std::string("--") + plotter.method_option;
+  if (request.method < 1 || request.method > plotter.methods) {
+    return method_option + " must be 1 to " + std::to_string(plotter.methods);
+  }
+  if (!std::isfinite(request.origin_x) || !std::isfinite(request.origin_y)) return "--origin must be finite";
+  if (!std::isfinite(request.side) || request.side <= 0.0) return "--side must be a finite number above 0";
+  if (request.width < 1 || request.width > kMaxSize || request.height < 1 || request.height > kMaxSize) {
+    return "--size must be 1 to " + std::to_string(kMaxSize) + " (W or WxH)";
+  }
+  if (request.supersample < 1 || request.supersample > kMaxSupersample) {
+    return "--supersample must be 1 to " + std::to_string(kMaxSupersample);
+  }
+  if (request.exact) {
+    const auto inside = [&](double part) { return part > plotter.origin_lower && part < plotter.origin_upper; };
+    if (!inside(request.origin_x) || !inside(request.origin_y)) {
+      return "with --exact each part of --origin must lie between " + limit_text(plotter.origin_lower) + " and " +
+             limit_text(plotter.origin_upper);
+    }
+    const float side = static_cast<float>(request.side);
+    if (!(side > 0.0f) || side > plotter.side_upper) {
+      return "with --exact --side must be above 0 and at most " + limit_text(plotter.side_upper);
+    }
+  }
+  return {};
+}
+
+int render_file(const Request& request, const Plotter& plotter) {
+  const char* program = plotter.program;
+  if (const std::string problem = check_request(request, plotter); !problem.empty()) {
+    std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+    return 2;
+  }
+  // Caught before the temporary file exists, so that no signal can leave it behind.
+  StopSignals signals;
+  std::string error;
+  OutputFile file;
+  if (!file.open(request.path, request.force, error)) {
+    std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+    return 2;
+  }
+  if (!request.exact && SampleGrid(request, plotter).has_coinciding_samples()) {
+    std::fprintf(stderr,
+                 "%s: warning: the side %s is too small for double precision to separate the pixels there; "
+                 "neighbouring pixels show the same point\n",
+                 program, number_text(request.side).c_str());
+  }
+
+  PngStream png;
+  if (!png.start(file.stream(), request.width, request.height, pixel_format(request), text_chunks(request, plotter),
+                 error)) {
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", program, quoted(request.path).c_str(), error.c_str());
+    return 1;
+  }
+  ProgressBar progress(stderr, !request.quiet && ::isatty(STDERR_FILENO) == 1, request.height);
+  std::string write_error;
+  const auto write_row = [&](int row, const std::uint8_t* bytes) {
+    if (!png.write_row(bytes, write_error)) return false;
+    progress.update(row + 1);
+    return true;
+  };
+  const bool complete = compute_rows(request, plotter, thread_count(request), write_row, g_stop, error);
+  progress.finish();
+  if (g_stop.load()) {
+    file.discard();
+    signals.end_by_signal();
+  }
+  if (!complete) {
+    const std::string why = !write_error.empty() ? write_error : error;
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", program, quoted(request.path).c_str(), why.c_str());
+    return 1;
+  }
+  if (!file.commit(error)) {
+    std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace render

@@ -1,0 +1,53 @@
+// Pictures beyond the PC: a plotter's picture of any region at any size, written
+// straight to a PNG file from the command line. The exact arithmetic repeats the
+// programs' own pixel rules and scan; the fast one runs in double precision on
+// vectors and every core. Rows are encoded as they are finished, so memory stays flat.
+#pragma once
+
+#include <string>
+
+#include "complex/complex.h"
+
+namespace render {
+
+// What the render needs to know of a program.
+struct Plotter {
+  const char* program;        // "biomorph": the Software chunk and the messages
+  const char* method_option;  // "formula" or "method": the option that chooses
+  int family;                 // 0 biomorph, 1 radiolar: which formulas the fast arithmetic runs
+  int methods;                // how many there are to choose from
+  const char* (*method_name)(int method);
+  int (*exact_colour)(int method, complex z);  // the plotter's own pixel rule, without key tests
+  double origin_lower;  // with --exact, each part of the origin lies strictly between these
+  double origin_upper;
+  float side_upper;  // with --exact, the side is above 0 and at most this
+};
+
+struct Request {
+  std::string path;
+  int method = 0;
+  double origin_x = 0.0;
+  double origin_y = 0.0;
+  double side = 0.0;
+  int width = 1024;
+  int height = 1024;
+  bool exact = false;
+  int threads = 0;  // 0: every core
+  int supersample = 1;
+  bool quiet = false;
+  bool force = false;
+};
+
+inline constexpr int kMaxSize = 65535;
+inline constexpr int kMaxSupersample = 16;
+
+// The message for a value the request cannot be rendered with, or an empty string.
+std::string check_request(const Request& request, const Plotter& plotter);
+
+// Renders into request.path and returns the exit status: 0 when the file is in
+// place, 2 when the path cannot take it, 1 when writing failed. Messages go to
+// standard error. SIGINT, SIGTERM and SIGHUP stop the render, remove the unfinished
+// file and end the process by that signal.
+int render_file(const Request& request, const Plotter& plotter);
+
+}  // namespace render

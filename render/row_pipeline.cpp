@@ -1,0 +1,190 @@
+#include "render/row_pipeline.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "pc/graphics_screen.h"
+#include "render/sample_grid.h"
+
+namespace render {
+namespace {
+
+// Each worker's own buffers: one row of sample colours and the colour sums of a row
+// of pixels.
+struct WorkerBuffers {
+  std::vector<std::uint8_t> samples;
+  std::vector<std::uint32_t> sums;
+};
+
+// Computes output row `row` (0 at the top) into `out`, encoded for the PNG.
+void compute_row(const SampleGrid& grid, const Request& request, int row, WorkerBuffers& buffers, std::uint8_t* out) {
+  const int k = request.supersample;
+  const int width = request.width;
+  // Output row 0 is the top of the picture: the highest y_counter.
+  const int top_counter = (request.height - row) * k;
+  buffers.samples.resize(static_cast<std::size_t>(grid.across()));
+  if (k == 1) {
+    grid.colours(top_counter, buffers.samples.data());
+    const std::size_t bytes = PngStream::row_bytes(width, PixelFormat::four_colours);
+    for (std::size_t b = 0; b < bytes; ++b) out[b] = 0;
+    for (int x = 0; x < width; ++x) {
+      out[x / 4] = static_cast<std::uint8_t>(out[x / 4] | (buffers.samples[static_cast<std::size_t>(x)] << (6 - 2 * (x % 4))));
+    }
+    return;
+  }
+  buffers.sums.assign(static_cast<std::size_t>(width) * 3, 0);
+  for (int sub = 0; sub < k; ++sub) {
+    grid.colours(top_counter - sub, buffers.samples.data());
+    for (int x = 0; x < width; ++x) {
+      std::uint32_t* sum = &buffers.sums[static_cast<std::size_t>(x) * 3];
+      for (int s = 0; s < k; ++s) {
+        const std::uint32_t rgb = pc::kPaletteRgb[buffers.samples[static_cast<std::size_t>(x * k + s)]];
+        sum[0] += rgb >> 16;
+        sum[1] += (rgb >> 8) & 0xFF;
+        sum[2] += rgb & 0xFF;
+      }
+    }
+  }
+  const auto count = static_cast<std::uint32_t>(k * k);
+  for (std::size_t i = 0; i < buffers.sums.size(); ++i) {
+    out[i] = static_cast<std::uint8_t>((buffers.sums[i] + count / 2) / count);
+  }
+}
+
+// The rows in flight: a ring of slots, each holding one finished unit of rows until
+// the calling thread has passed it on. A worker claims the next unit only when its
+// slot is free, so each unit passed on wakes at most one waiting worker.
+class Band {
+ public:
+  Band(int slots, int units, std::size_t unit_bytes)
+      : m_slots(slots), m_units(units), m_unit_bytes(unit_bytes), m_bytes(static_cast<std::size_t>(slots) * unit_bytes),
+        m_unit_in_slot(static_cast<std::size_t>(slots), -1) {}
+
+  std::uint8_t* slot(int unit) { return &m_bytes[static_cast<std::size_t>(unit % m_slots) * m_unit_bytes]; }
+
+  // Worker: the next unit to compute, once its slot is free; -1 when there is none
+  // left or the render has ended.
+  int claim() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+      if (m_ended || m_next >= m_units) return -1;
+      if (m_next < m_passed_on + m_slots) return m_next++;
+      m_room.wait_for(lock, std::chrono::milliseconds(100));
+    }
+  }
+  void finished(int unit) {
+    bool awaited = false;
+    {
+      std::lock_guard lock(m_mutex);
+      m_unit_in_slot[static_cast<std::size_t>(unit % m_slots)] = unit;
+      awaited = unit == m_passed_on;
+    }
+    if (awaited) m_done.notify_one();
+  }
+  // Calling thread: waits until `unit` is finished, looking at `stop` every 100 ms.
+  bool wait_for_unit(int unit, const std::atomic<bool>& stop) {
+    std::unique_lock lock(m_mutex);
+    while (m_unit_in_slot[static_cast<std::size_t>(unit % m_slots)] != unit) {
+      if (m_ended || stop.load()) return false;
+      m_done.wait_for(lock, std::chrono::milliseconds(100));
+    }
+    return true;
+  }
+  void passed_on(int unit) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_passed_on = unit + 1;
+    }
+    m_room.notify_one();
+  }
+  void end(const std::string& error = {}) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_ended = true;
+      if (m_error.empty()) m_error = error;
+    }
+    m_room.notify_all();
+    m_done.notify_all();
+  }
+  std::string error() {
+    std::lock_guard lock(m_mutex);
+    return m_error;
+  }
+
+ private:
+  const int m_slots;
+  const int m_units;
+  const std::size_t m_unit_bytes;
+  std::vector<std::uint8_t> m_bytes;
+  std::vector<int> m_unit_in_slot;
+  std::mutex m_mutex;
+  std::condition_variable m_room;
+  std::condition_variable m_done;
+  int m_next = 0;
+  int m_passed_on = 0;
+  bool m_ended = false;
+  std::string m_error;
+};
+
+}  // namespace
+
+PixelFormat pixel_format(const Request& request) {
+  return request.supersample > 1 ? PixelFormat::rgb : PixelFormat::four_colours;
+}
+
+bool compute_rows(const Request& request, const Plotter& plotter, int threads, const RowSink& sink,
+                  const std::atomic<bool>& stop, std::string& error) {
+  const SampleGrid grid(request, plotter);
+  const int workers = threads < 1 ? 1 : threads;
+  const std::size_t row_bytes = PngStream::row_bytes(request.width, pixel_format(request));
+  // Rows are handed out a few at a time, about 64K samples each, so that cheap
+  // formulas do not spend their time handing them out; wide pictures go a row at a time.
+  const long samples_per_row = static_cast<long>(grid.across()) * request.supersample;
+  const int rows_per_unit = static_cast<int>(std::clamp(65536L / samples_per_row, 1L, 64L));
+  const int units = (request.height + rows_per_unit - 1) / rows_per_unit;
+  Band band(workers * 4, units, row_bytes * static_cast<std::size_t>(rows_per_unit));
+
+  auto work = [&] {
+    try {
+      WorkerBuffers buffers;
+      for (int unit = band.claim(); unit >= 0; unit = band.claim()) {
+        std::uint8_t* out = band.slot(unit);
+        const int last = std::min(request.height, (unit + 1) * rows_per_unit);
+        for (int row = unit * rows_per_unit; row < last; ++row, out += row_bytes) {
+          compute_row(grid, request, row, buffers, out);
+        }
+        band.finished(unit);
+      }
+    } catch (const std::exception& failure) {
+      band.end(std::string("a worker failed: ") + failure.what());
+    }
+  };
+  std::vector<std::thread> pool;
+  pool.reserve(static_cast<std::size_t>(workers));
+  for (int i = 0; i < workers; ++i) pool.emplace_back(work);
+
+  bool complete = true;
+  for (int unit = 0; unit < units && complete; ++unit) {
+    if (!band.wait_for_unit(unit, stop)) {
+      complete = false;
+      break;
+    }
+    const std::uint8_t* rows = band.slot(unit);
+    const int last = std::min(request.height, (unit + 1) * rows_per_unit);
+    for (int row = unit * rows_per_unit; row < last && complete; ++row, rows += row_bytes) {
+      complete = !stop.load() && sink(row, rows);
+    }
+    band.passed_on(unit);
+  }
+  band.end();
+  for (std::thread& worker : pool) worker.join();
+  error = band.error();
+  return complete && error.empty();
+}
+
+}  // namespace render

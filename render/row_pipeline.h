@@ -1,0 +1,28 @@
+// The rows of a render, computed on several threads and handed on in order from the
+// top. Workers take the next row as they become free; at most a band of rows is held
+// at a time, so memory does not grow with the picture's height.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "render/png_stream.h"
+#include "render/render.h"
+
+namespace render {
+
+// Receives row `row` (0 at the top) in its encoded form; returns false to stop.
+using RowSink = std::function<bool(int row, const std::uint8_t* bytes)>;
+
+// Computes every row of the request's picture on `threads` workers (at least 1) and
+// gives each to `sink` on the calling thread, in order. Between rows `stop` is looked
+// at; once it is set the workers finish and false is returned. False with `error`
+// set when a worker failed.
+bool compute_rows(const Request& request, const Plotter& plotter, int threads, const RowSink& sink,
+                  const std::atomic<bool>& stop, std::string& error);
+
+PixelFormat pixel_format(const Request& request);
+
+}  // namespace render

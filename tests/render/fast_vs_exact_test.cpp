@@ -1,0 +1,134 @@
+// The fast arithmetic against the exact one over many random regions of the kind the
+// programs draw: the share of pixels whose colour differs stays below the figure the
+// README states. Built once for each program, with that program's plotter.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#ifdef RENDER_TEST_RADIOLAR
+#include "radiolar/plotter.h"
+#include "radiolar/radiolar_dialogue.h"
+#else
+#include "biomorph/biomorph_dialogue.h"
+#include "biomorph/plotter.h"
+#endif
+#include "render/fast_kernel.h"
+#include "render/row_pipeline.h"
+#include "render/sample_grid.h"
+
+namespace {
+
+// The README's figure: fewer than 5 differing pixels in a million.
+constexpr double kMostDifferingShare = 5e-6;
+
+#ifdef RENDER_TEST_RADIOLAR
+const Dialogue& kDialogue = radiolar::dialogue();
+const render::Plotter kPlotter{.program = "radiolar",
+                               .method_option = "method",
+                               .family = 1,
+                               .methods = kDialogue.menu_entries,
+                               .method_name = radiolar::method_name,
+                               .exact_colour = radiolar::colour_without_key_tests,
+                               .origin_lower = kDialogue.origin_lower,
+                               .origin_upper = kDialogue.origin_upper,
+                               .side_upper = kDialogue.side_upper};
+#else
+const Dialogue& kDialogue = biomorph::dialogue();
+const render::Plotter kPlotter{.program = "biomorph",
+                               .method_option = "formula",
+                               .family = 0,
+                               .methods = kDialogue.menu_entries,
+                               .method_name = biomorph::formula_name,
+                               .exact_colour = biomorph::colour_without_key_tests,
+                               .origin_lower = kDialogue.origin_lower,
+                               .origin_upper = kDialogue.origin_upper,
+                               .side_upper = kDialogue.side_upper};
+#endif
+
+std::vector<std::uint8_t> picture(const render::Request& request) {
+  std::vector<std::uint8_t> bytes;
+  const std::atomic<bool> stop{false};
+  std::string error;
+  const bool complete = render::compute_rows(
+      request, kPlotter, 2,
+      [&](int, const std::uint8_t* row) {
+        bytes.insert(bytes.end(), row, row + render::PngStream::row_bytes(request.width, render::pixel_format(request)));
+        return true;
+      },
+      stop, error);
+  EXPECT_TRUE(complete) << error;
+  return bytes;
+}
+
+int differing_pixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  int count = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    for (int shift = 0; shift < 8; shift += 2) count += ((a[i] >> shift) & 3) != ((b[i] >> shift) & 3);
+  }
+  return count;
+}
+
+TEST(FastAgainstExact, DiffersOnlyOnAFewEscapeEdgePixels) {
+  std::mt19937_64 random(12);
+  std::uniform_real_distribution<double> log_side(-2.0, 0.7);  // sides from 0.01 to 5
+  std::uniform_real_distribution<double> centre(-2.0, 2.0);
+  constexpr int kRegions = 30;
+  constexpr int kSize = 150;  // the programs' own size: the increment is not a power of two
+  for (int method = 1; method <= kPlotter.methods; ++method) {
+    long differing = 0, pixels = 0;
+    for (int region = 0; region < kRegions; ++region) {
+      render::Request request;
+      request.method = method;
+      // The side as the exact arithmetic keeps it, so both draw the same region.
+      request.side = static_cast<float>(std::pow(10.0, log_side(random)));
+      request.origin_x = centre(random) - request.side / 2;
+      request.origin_y = centre(random) - request.side / 2;
+      request.width = request.height = kSize;
+      request.exact = true;
+      const auto exact = picture(request);
+      request.exact = false;
+      const auto fast = picture(request);
+      ASSERT_EQ(exact.size(), fast.size());
+      differing += differing_pixels(exact, fast);
+      pixels += kSize * kSize;
+    }
+    const double share = static_cast<double>(differing) / static_cast<double>(pixels);
+    std::printf("%s %d: %ld of %ld pixels differ (%.2f per million)\n", kPlotter.program, method, differing, pixels,
+                share * 1e6);
+    EXPECT_LE(share, kMostDifferingShare) << kPlotter.method_option << " " << method;
+  }
+}
+
+TEST(FastAgainstExact, EveryVersionOfTheVectorCodeGivesTheSameColours) {
+  // The baseline version against the one this processor runs, on a row across edges.
+  std::vector<double> xs;
+  for (int k = 1; k <= 1001; ++k) xs.push_back(-2.0 + k * (4.0 / 1001));
+  for (int method = 1; method <= kPlotter.methods; ++method) {
+    for (const double y : {-1.7, -0.3, 0.05, 0.9}) {
+      const render::FastRow row{kPlotter.family, method, xs.data(), static_cast<int>(xs.size()), y};
+      std::vector<std::uint8_t> best(xs.size()), baseline(xs.size());
+      render::best_fast_row_function()(row, best.data());
+      render::fast_targets::colours_baseline(row, baseline.data());
+      int differing = 0;
+      for (std::size_t i = 0; i < xs.size(); ++i) differing += best[i] != baseline[i];
+      EXPECT_LE(differing, 1) << render::best_fast_row_target() << ", method " << method << ", y " << y;
+    }
+  }
+}
+
+TEST(FastAgainstExact, ASideTooSmallForDoublePrecisionIsNoticed) {
+  render::Request request;
+  request.method = 1;
+  request.origin_x = 1.0;
+  request.origin_y = 1.0;
+  request.width = request.height = 64;
+  request.side = 1e-14;
+  EXPECT_TRUE(render::SampleGrid(request, kPlotter).has_coinciding_samples());
+  request.side = 1e-9;
+  EXPECT_FALSE(render::SampleGrid(request, kPlotter).has_coinciding_samples());
+}
+
+}  // namespace
