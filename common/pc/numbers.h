@@ -12,7 +12,8 @@ namespace pc {
 // The format in which every expression is evaluated: long double, the 80-bit extended
 // format on x86-64. Where long double is another format, done in software (the
 // quadruple precision of WebAssembly), a build may take double instead
-// (BIOMORPH_EXTENDED_IS_DOUBLE): faster, at the price of some pixels near the edge.
+// (BIOMORPH_EXTENDED_IS_DOUBLE): much faster, and a pixel can only differ where its
+// orbit passes nearer the edge of escape than double's precision.
 #ifdef BIOMORPH_EXTENDED_IS_DOUBLE
 using Extended = double;
 #else

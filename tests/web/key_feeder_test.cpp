@@ -100,7 +100,9 @@ struct FeederPort {
 };
 
 std::vector<std::string> headless_deliveries(const std::string& script, const std::vector<Event>& events) {
-  display::HeadlessDisplay headless(parse(script), {});
+  display::HeadlessOptions options;
+  options.snapshot_folder = testing::TempDir();  // where a script's {snap} may write
+  display::HeadlessDisplay headless(parse(script), options);
   pc::Machine machine(headless);
   pc::Keyboard keyboard;
   return deliveries(headless, keyboard, machine.screens(), events);
