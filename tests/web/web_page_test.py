@@ -225,10 +225,12 @@ class HostileLinks(unittest.TestCase):
             ("{<img src=x onerror=window.injected=1>", "line 1: '{' opens no {NAME}; write {lbrace} for a '{' key"),
             ("1\n{<script>window.injected=1</script>}", "line 2: unknown key name {<script>window.injected=1</script>}"),
             ("{snap ../../../etc/passwd}", "line 1: a snapshot name is letters, digits, '-', '_' and '.', not starting with '.'"),
+            # Longer than the program's stack: the keys go to the program on its heap.
+            ("1" * 1500000 + "{", "line 1: '{' opens no {NAME}; write {lbrace} for a '{' key"),
         ]
         page = BROWSER
         for keys, error in cases:
-            with self.subTest(keys=keys):
+            with self.subTest(keys=keys[:60]):
                 page.driver.get("about:blank")
                 page.driver.get(SITE.url + "#" + urllib.parse.urlencode({"program": "biomorph", "keys": keys}))
                 status = page.wait_until(lambda s: s["state"] == "ended", "the refused link")

@@ -18,13 +18,15 @@ for program in biomorph radiolar; do
          -DPICTURES_NAMESPACE="$program")
   [ "$program" = biomorph ] && flags+=(-DPICTURES_BIOMORPH)
   c++ "${flags[@]}" "${sources[@]}" "$program/plotter.cpp" -o "$work/$program-native"
-  "$work/$program-native" >"$work/$program-native.txt"
+  "$work/$program-native" >"$work/$program-native.txt.tmp"
+  mv "$work/$program-native.txt.tmp" "$work/$program-native.txt"
   for variant in quad double; do
     extra=()
     [ "$variant" = double ] && extra=(-DBIOMORPH_EXTENDED_IS_DOUBLE)
     em++ "${flags[@]}" "${extra[@]}" "${sources[@]}" "$program/plotter.cpp" -sENVIRONMENT=node \
       -sWASM_ASYNC_COMPILATION=0 -o "$work/$program-$variant.js"
-    node "$work/$program-$variant.js" >"$work/$program-$variant.txt"
+    node "$work/$program-$variant.js" >"$work/$program-$variant.txt.tmp"
+    mv "$work/$program-$variant.txt.tmp" "$work/$program-$variant.txt"
     echo "$program, WebAssembly with $variant:"
     python3 "$root/web/arithmetic/compare.py" "$work/$program-native.txt" "$work/$program-$variant.txt"
   done

@@ -188,7 +188,12 @@
     own.module = module;
     status.state = 'running';
     elements.canvas.focus();
-    const end = await module.ccall('web_run', 'number', ['string'], [replay], { async: true });
+    // The link's keys go on the heap: a long fragment would not fit on the stack.
+    const replayBytes = module.lengthBytesUTF8(replay) + 1;
+    const replayText = module._malloc(replayBytes);
+    module.stringToUTF8(replay, replayText, replayBytes);
+    const end = await module.ccall('web_run', 'number', ['number'], [replayText], { async: true });
+    module._free(replayText);
     if (own !== session) return;
     status.end = kEnds[end] || 'ended';
     status.state = 'ended';
@@ -196,7 +201,7 @@
       const why = module.UTF8ToString(module._web_error());
       elements.message.textContent = 'The link\u2019s keys cannot be replayed: ' + why;
     } else if (end === 2) {
-      elements.message.textContent = 'BGI Error: Graphics not initialized (use \u2018initgraph\u2019)';
+      elements.message.textContent = "BGI Error: Graphics not initialized (use 'initgraph')";
     }
     elements.ended.hidden = false;
     elements.restart.focus();
