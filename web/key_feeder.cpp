@@ -1,61 +1,15 @@
 #include "web/key_feeder.h"
 
-#include "pc/code_page_437.h"
-#include "pc/key_codes.h"
-
 namespace web {
 namespace {
 
 using display::ScriptItem;
 
-// The scan codes that the key script names, with their names.
-struct ScanName {
-  std::uint8_t scan;
-  const char* name;
-};
-constexpr ScanName kScanNames[] = {
-    {pc::scan::kUp, "Up"},       {pc::scan::kDown, "Down"},     {pc::scan::kLeft, "Left"},
-    {pc::scan::kRight, "Right"}, {pc::scan::kHome, "Home"},     {pc::scan::kEnd, "End"},
-    {pc::scan::kPageUp, "PgUp"}, {pc::scan::kPageDown, "PgDn"}, {pc::scan::kInsert, "Ins"},
-    {pc::scan::kDelete, "Del"},  {pc::scan::kF1, "F1"},         {pc::scan::kF2, "F2"},
-    {pc::scan::kF3, "F3"},       {pc::scan::kF4, "F4"},         {pc::scan::kF5, "F5"},
-    {pc::scan::kF6, "F6"},       {pc::scan::kF7, "F7"},         {pc::scan::kF8, "F8"},
-    {pc::scan::kF9, "F9"},       {pc::scan::kF10, "F10"},       {pc::scan::kF11, "F11"},
-    {pc::scan::kF12, "F12"},
-};
-
-// The script's text for a key, or nothing when it has none.
-bool key_text(const TypedKey& key, std::string& text) {
-  if (key.kind == TypedKey::Kind::extended) {
-    for (const ScanName& n : kScanNames) {
-      if (n.scan == key.code) {
-        text = std::string("{") + n.name + "}";
-        return true;
-      }
-    }
-    return false;
-  }
-  if (key.kind != TypedKey::Kind::character || key.code == 0) return false;
-  switch (key.code) {
-    case 13: text = "\n"; return true;
-    case '{': text = "{lbrace}"; return true;
-    case 8: text = "{Bksp}"; return true;
-    case 9: text = "{Tab}"; return true;
-    case 27: text = "{Esc}"; return true;
-    case 10: return false;  // a line end in the script is Enter
-    default: break;
-  }
-  if (key.code < 0x80) {
-    text = std::string(1, static_cast<char>(key.code));
-    return true;
-  }
-  // Above ASCII the script holds the character that the code shows, as UTF-8; only
-  // characters that read back as the same code are written.
-  const char32_t shown = pc::cp437_to_unicode(key.code);
-  if (pc::unicode_to_cp437(shown) != key.code) return false;
-  text.clear();
-  pc::append_utf8(text, shown);
-  return true;
+ScriptItem as_script_item(const TypedKey& key) {
+  const auto kind = key.kind == TypedKey::Kind::character  ? ScriptItem::Kind::key
+                    : key.kind == TypedKey::Kind::extended ? ScriptItem::Kind::extended_key
+                                                           : ScriptItem::Kind::break_key;
+  return {kind, key.code, {}, 0};
 }
 
 }  // namespace
@@ -95,7 +49,7 @@ std::vector<TimedKey> timed_keys(const std::vector<ScriptItem>& items) {
 
 bool append_to_script(std::string& script, const TimedKey& key) {
   std::string text;
-  if (!key_text(key.key, text)) return false;
+  if (key.key.kind == TypedKey::Kind::break_key || !display::write_key(as_script_item(key.key), text)) return false;
   if (key.moment == TimedKey::Moment::after_polls) {
     script += "{after-polls " + std::to_string(key.count) + "}";
   } else if (key.moment == TimedKey::Moment::after_pixels) {
