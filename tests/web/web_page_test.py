@@ -132,7 +132,15 @@ class OnScreenKeyboard(unittest.TestCase):
             page.open(SITE.url)
             field = page.driver.find_element("id", "typing")
             self.assertTrue(field.is_displayed())
-            field.send_keys("-2\n-2\n4\ny1\n")
+            field.send_keys("-2x", Keys.BACKSPACE, "5")
+            # An on-screen keyboard's Backspace may come only as an input that deletes
+            # the field's blank: "-25" would be out of range and asked again.
+            page.driver.execute_script("""
+                const field = document.getElementById('typing');
+                field.value = '';
+                field.dispatchEvent(new InputEvent('input', {inputType: 'deleteContentBackward'}));""")
+            self.assertEqual(field.get_attribute("value"), " ")
+            field.send_keys("\n-2\n4\ny1\n")
             page.wait_until(lambda s: s["pictures"] == 1 and s["state"] == "waiting", "the picture")
             self.assertEqual(differing_pixels(page.screen_pixels(), browser.read_png(
                 os.path.join(ARGS.golden, "biomorph-formula-1.png"))), [])

@@ -297,13 +297,29 @@
   });
 
   // The text field: characters come as input (on-screen keyboards send no key names),
-  // the keys without a character as keydown.
-  elements.typing.addEventListener('input', () => {
+  // the keys without a character as keydown. The field always holds one blank before
+  // the caret, so that an on-screen keyboard's Backspace, which often comes only as an
+  // input that deletes, has something to delete.
+  const kFieldStart = ' ';
+  function resetField() {
+    elements.typing.value = kFieldStart;
+    elements.typing.setSelectionRange(kFieldStart.length, kFieldStart.length);
+  }
+  resetField();
+  elements.typing.addEventListener('input', (event) => {
     if (session && session.module) {
-      for (const character of elements.typing.value) session.module._web_type_character(character.codePointAt(0));
+      if (event.inputType && event.inputType.startsWith('delete')) {
+        keyDown('Backspace', 0, 0);
+      } else if (event.inputType === 'insertLineBreak') {
+        keyDown('Enter', 0, 0);
+      } else {
+        const value = elements.typing.value;
+        const typed = value.startsWith(kFieldStart) ? value.slice(kFieldStart.length) : value;
+        for (const character of typed) session.module._web_type_character(character.codePointAt(0));
+      }
       keyTyped();
     }
-    elements.typing.value = '';
+    resetField();
   });
   elements.typing.addEventListener('keydown', (event) => {
     if (!session || !session.module || oneCharacter(event.key) !== 0 || event.key === 'Unidentified') return;
