@@ -119,6 +119,26 @@ class Browser:
             return [width, height, out];
         """)
 
+    def cursor_phases(self, column, row, duration_ms=800):
+        """The colours that the lowest line of a text cell shows over a time, read at
+        every animation frame: the blinking cursor gives two."""
+        return self.driver.execute_async_script("""
+            const [column, row, duration, done] = arguments;
+            const canvas = document.getElementById('screen');
+            const context = canvas.getContext('2d');
+            const seen = new Set();
+            const start = performance.now();
+            function look() {
+              const x = Math.floor(((column - 1) * 8 + 4) * canvas.width / 640);
+              const y = Math.floor(((row - 1) * 8 + 7.5) * canvas.height / 200);
+              const d = context.getImageData(x, y, 1, 1).data;
+              seen.add((d[0] << 16) | (d[1] << 8) | d[2]);
+              if (performance.now() - start < duration) requestAnimationFrame(look);
+              else done(Array.from(seen).sort());
+            }
+            requestAnimationFrame(look);
+        """, column, row, duration_ms)
+
     def wait_for_download(self, name, timeout=30):
         path = os.path.join(self.downloads, name)
         deadline = time.monotonic() + timeout

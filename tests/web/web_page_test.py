@@ -104,8 +104,10 @@ class WholeDialogues(unittest.TestCase):
                 native_run(program, "{snap banner}" + script_keys + "{snap picture}\n{snap again}n\n", work)
                 page = BROWSER
                 page.open(SITE.url + "#program=" + program)
+                cursor = snapshot_cursor(f"{work}/banner.txt")
                 self.assertEqual(differing_pixels(page.screen_pixels(), browser.read_png(f"{work}/banner.png"),
-                                                  snapshot_cursor(f"{work}/banner.txt")), [])
+                                                  cursor), [])
+                self.assertEqual(page.cursor_phases(*cursor), [0x000000, 0xAAAAAA])  # it blinks where it stands
                 page.type(page_keys)
                 page.wait_until(lambda s: s["pictures"] == 1 and s["state"] == "waiting" and s["mode"] == "graphics",
                                 "the whole picture")
