@@ -134,8 +134,11 @@ void print_help(const Program& program) {
       "picture on a 320 x 200 four-colour graphics screen. A key stops the drawing; a key\n"
       "then returns to the text screen, which asks \"Again ? \".\n"
       "\n"
-      "Displays (without one of these, the terminal is used when standard input and\n"
-      "output are a terminal, otherwise the headless display with keys from standard input):\n"
+      "Displays (without one of these: when standard input and output are a terminal,\n"
+      "the terminal, unless it cannot show the pictures pixel-exact and a desktop is\n"
+      "there, when a window opens and the terminal says so; otherwise the headless\n"
+      "display with keys from standard input, said on standard error when standard\n"
+      "input is a terminal):\n"
       "  --terminal       run in this terminal\n"
       "  --window         run in a desktop window\n"
       "  --headless       show nothing; read keys from a key script\n"
@@ -145,6 +148,9 @@ void print_help(const Program& program) {
       "  --save DIR       save every picture into DIR as %s-NNNN.png; snapshots\n"
       "                   of the headless display go there too (DIR is made if missing)\n"
       "  --no-graphics    headless: behave as a PC whose graphics cannot start\n"
+      "  --pace PIXELS|pc draw at most PIXELS pixels a second, or about as fast as the\n"
+      "                   original PC (a 4.77 MHz 8088 with its 8087); a key still stops\n"
+      "                   the drawing\n"
       "  -h, --help       show this help and exit\n"
       "  -V, --version    show the version and exit\n"
       "\n"
@@ -177,7 +183,8 @@ void print_help(const Program& program) {
 std::optional<Options> parse_command_line(int argc, char** argv, const Program& program) {
   Options options;
   bool headless = false, terminal = false, window = false, no_graphics = false;
-  bool keys_given = false, save_given = false, render_given = false;
+  bool keys_given = false, save_given = false, render_given = false, pace_given = false;
+  std::string pace_text;
   RenderTexts render_texts;
   const std::string method_option = std::string("--") + program.plotter->method_option;
 
@@ -205,6 +212,7 @@ std::optional<Options> parse_command_line(int argc, char** argv, const Program& 
   const std::vector<Valued> valued = {
       {"--keys", &options.display.keys_file, &keys_given},
       {"--save", &options.save_folder, &save_given},
+      {"--pace", &pace_text, &pace_given},
       {"--render", &render_texts.path, &render_given},
       {method_option.c_str(), &render_texts.method, &method_given},
       {"--origin", &render_texts.origin, &origin_given},
@@ -274,6 +282,7 @@ std::optional<Options> parse_command_line(int argc, char** argv, const Program& 
                                  : keys_given  ? "--keys"
                                  : save_given  ? "--save"
                                  : no_graphics ? "--no-graphics"
+                                 : pace_given  ? "--pace"
                                                : nullptr;
     if (display_option != nullptr) {
       usage_error(program, std::string("--render shows no display and takes no ") + display_option);
@@ -303,6 +312,10 @@ std::optional<Options> parse_command_line(int argc, char** argv, const Program& 
     }
   }
 
+  if (pace_given && !(options.pace = parse_pace(pace_text))) {
+    usage_error(program, "option '--pace' needs a number of pixels a second (1 to 10000000) or pc");
+    return std::nullopt;
+  }
   if (!options.display.keys_file.empty() && options.display.kind == display::DisplayKind::automatic) {
     options.display.kind = display::DisplayKind::headless;
   }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "app/paced_display.h"
 #include "display/factory.h"
 #include "render/render.h"
 
@@ -18,6 +19,7 @@ struct Options {
   std::string save_folder;
   bool help = false;
   bool version = false;
+  std::optional<Pace> pace;                // --pace: drawing at a watchable pace
   std::optional<render::Request> render;  // --render: a picture file, no dialogue
 };
 

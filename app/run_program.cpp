@@ -10,7 +10,9 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/paced_display.h"
 #include "display/factory.h"
+#include "display/headless/headless_display.h"
 #include "display/screen_files.h"
 #include "pc/console.h"
 #include "plot/picture.h"
@@ -54,6 +56,14 @@ class PictureSaving : public plot::PictureObserver {
   std::string m_failure;
 };
 
+// With --pace, the display is wrapped so that drawing keeps the pace; a headless
+// display is not asked for keys while the pace waits, since it counts key tests.
+std::unique_ptr<display::Display> with_pace(std::unique_ptr<display::Display> display, const std::optional<Pace>& pace) {
+  if (!pace) return display;
+  const bool counts_key_tests = dynamic_cast<display::HeadlessDisplay*>(display.get()) != nullptr;
+  return std::make_unique<PacedDisplay>(std::move(display), *pace, !counts_key_tests);
+}
+
 // Runs the dialogue on the machine until it ends, and says how: normally (nothing), or
 // by the machine ending the program.
 std::optional<pc::EndReason> run_dialogue(pc::Machine& machine, const Dialogue& dialogue) {
@@ -94,6 +104,7 @@ int run_program(int argc, char** argv, const Program& program) {
     std::fprintf(stderr, "%s: %s\n", program.name, made.failure.message.c_str());
     return made.failure.kind == display::DisplayFailure::Kind::bad_usage ? kUsageError : kCannotRun;
   }
+  made.display = with_pace(std::move(made.display), options->pace);
   display::Display& screen = *made.display;
 
   pc::Machine machine(screen);

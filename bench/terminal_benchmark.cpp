@@ -7,12 +7,15 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <thread>
 
 #include "display/headless/headless_display.h"
+#include "display/terminal/screen_frames.h"
 #include "display/terminal/terminal_display.h"
 #include "pc/machine.h"
 
@@ -91,6 +94,7 @@ class TypistDisplay : public pc::DisplayPort {
   }
   void wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) override {
     m_terminal.show(screens);
+    while (m_terminal.frames_pending()) m_terminal.show(screens);
     keyboard.push('x');
   }
   void mode_changed(const pc::Screens& screens) override { m_terminal.mode_changed(screens); }
@@ -99,7 +103,21 @@ class TypistDisplay : public pc::DisplayPort {
   TerminalDisplay& m_terminal;
 };
 
-void picture_on_terminal(benchmark::State& state, int columns, int rows, GraphicsProtocol protocol) {
+// The mean time of one picture on the headless display, for the ratio.
+double headless_picture_seconds() {
+  constexpr int kRuns = 20;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kRuns; ++i) {
+    display::HeadlessDisplay headless({}, {});
+    pc::Machine machine(headless);
+    draw_picture(machine);
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / kRuns;
+}
+
+// Each picture's time against the headless display's, and the largest and longest frame.
+void picture_on_terminal(benchmark::State& state, int columns, int rows, GraphicsProtocol protocol,
+                         SymbolSet symbols = SymbolSet::quadrants) {
   PseudoTerminal pty(columns, rows);
   std::string error;
   auto session = TerminalSession::open(pty.slave(), pty.slave(), error);
@@ -112,32 +130,46 @@ void picture_on_terminal(benchmark::State& state, int columns, int rows, Graphic
   capabilities.depth = ColourDepth::true_colour;
   capabilities.cell_width_px = 10;
   capabilities.cell_height_px = 20;
+  capabilities.symbols = symbols;
   TerminalDisplay terminal(std::move(session), capabilities, "");
   TypistDisplay typist(terminal);
+  const double headless = headless_picture_seconds();
+  const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     pc::Machine machine(typist);
     draw_picture(machine);
   }
+  const double each = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                      static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  state.counters["x_headless"] = each / headless;
+  state.counters["largest_frame_KB"] = static_cast<double>(terminal.frame_costs().largest_bytes) / 1024.0;
+  state.counters["longest_frame_ms"] =
+      std::chrono::duration<double, std::milli>(terminal.frame_costs().longest).count();
   pc::Machine machine(typist);
   terminal.shut_down(machine.screens());
 }
 
-void BM_PictureTerminalCells80x25(benchmark::State& state) {
-  picture_on_terminal(state, 80, 25, GraphicsProtocol::cells);
+// Character cells at the common sizes (sextants where the terminal draws them), the exact
+// half blocks, and each pixel protocol in a terminal of 1280 x 960 pixels (kitty and
+// iTerm2 at scale 4, sixel at 3 within its 1000 pixels).
+void BM_PictureTerminalCells(benchmark::State& state) {
+  picture_on_terminal(state, static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                      GraphicsProtocol::cells, static_cast<SymbolSet>(state.range(2)));
 }
-void BM_PictureTerminalHalfBlocks320x100(benchmark::State& state) {
-  picture_on_terminal(state, 320, 100, GraphicsProtocol::cells);
-}
-void BM_PictureTerminalSixel(benchmark::State& state) {
-  picture_on_terminal(state, 128, 48, GraphicsProtocol::sixel);
-}
-void BM_PictureTerminalKitty(benchmark::State& state) {
-  picture_on_terminal(state, 128, 48, GraphicsProtocol::kitty);
-}
-BENCHMARK(BM_PictureTerminalCells80x25)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PictureTerminalHalfBlocks320x100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PictureTerminalCells)
+    ->ArgNames({"columns", "rows", "symbols"})
+    ->Args({80, 24, static_cast<int>(SymbolSet::quadrants)})
+    ->Args({100, 40, static_cast<int>(SymbolSet::quadrants)})
+    ->Args({200, 60, static_cast<int>(SymbolSet::sextants)})
+    ->Args({320, 100, static_cast<int>(SymbolSet::quadrants)})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_PictureTerminalSixel(benchmark::State& state) { picture_on_terminal(state, 128, 48, GraphicsProtocol::sixel); }
+void BM_PictureTerminalKitty(benchmark::State& state) { picture_on_terminal(state, 128, 48, GraphicsProtocol::kitty); }
+void BM_PictureTerminalIterm(benchmark::State& state) { picture_on_terminal(state, 128, 48, GraphicsProtocol::iterm); }
 BENCHMARK(BM_PictureTerminalSixel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PictureTerminalKitty)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PictureTerminalIterm)->Unit(benchmark::kMillisecond);
 
 // One key test with no key waiting: the cost the program pays 250,000 times a picture.
 void BM_KeyTestWithoutKey(benchmark::State& state) {

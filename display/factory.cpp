@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -99,9 +100,27 @@ DisplayKind automatic_kind(TerminalProbe& probe) {
 bool has_terminal_display() { return BIOMORPH_HAVE_TERMINAL != 0; }
 bool has_window_display() { return BIOMORPH_HAVE_WINDOW != 0; }
 
+// A user at a terminal hears where the session went when it is not that terminal: the
+// terminal itself gets a line when a window opens, standard error when it is headless.
+void tell_where_the_session_runs(const DisplayRequest& request, DisplayKind kind) {
+  if (!isatty(STDIN_FILENO)) return;
+  if (kind == DisplayKind::window && isatty(STDOUT_FILENO)) {
+    std::printf("%s: the session runs in a desktop window, since this terminal cannot show the pictures "
+                "pixel-exact; closing the window ends the program.\n",
+                request.program.c_str());
+    std::fflush(stdout);
+  } else if (kind == DisplayKind::headless) {
+    std::fprintf(stderr, "%s: the headless display runs, reading its key script from standard input, since %s "
+                 "(--terminal or --window chooses another)\n",
+                 request.program.c_str(),
+                 isatty(STDOUT_FILENO) ? "this build has no terminal display" : "standard output is not a terminal");
+  }
+}
+
 MadeDisplay make_display(const DisplayRequest& request) {
   TerminalProbe probe;
   const DisplayKind kind = request.kind == DisplayKind::automatic ? automatic_kind(probe) : request.kind;
+  if (request.kind == DisplayKind::automatic) tell_where_the_session_runs(request, kind);
   switch (kind) {
     case DisplayKind::terminal: return make_terminal(request, probe);
     case DisplayKind::window: return make_window(request);

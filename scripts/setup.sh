@@ -12,7 +12,6 @@ packages=(
   libcli11-dev               # the command line
   libhwy-dev libsleef-dev    # --render's fast arithmetic: vectors, and sin, cos, sinh, cosh, exp on them
   # displays
-  libchafa-dev               # terminal graphics in character cells
   libsdl2-dev                # the window display
   # end-to-end tests of the displays
   tmux xvfb xterm xdotool x11-apps imagemagick

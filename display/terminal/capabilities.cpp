@@ -44,6 +44,12 @@ void read_csi_answer(std::string_view parameters, char final_byte, TerminalAnswe
     }
     return;
   }
+  if (final_byte == 'S' && !parameters.empty() && parameters[0] == '?' && numbers.size() == 4 && numbers[0] == 2 &&
+      numbers[1] == 0) {
+    answers.graphics_max_width_px = numbers[2];
+    answers.graphics_max_height_px = numbers[3];
+    return;
+  }
   if (final_byte == 't' && numbers.size() == 3 && numbers[1] > 0 && numbers[2] > 0) {
     if (numbers[0] == 6) {
       answers.cell_height_px = numbers[1];
@@ -59,12 +65,29 @@ void read_csi_answer(std::string_view parameters, char final_byte, TerminalAnswe
   answered = false;
 }
 
+// The value with every byte that is not printable ASCII as \xNN, for a message.
+std::string escaped(std::string_view value) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : value) {
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += static_cast<char>(c);
+    } else {
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
-std::string terminal_queries(std::string_view term) {
+std::string terminal_queries(std::string_view term, bool inside_tmux) {
   if (term == "linux") return "\x1b[c";
-  return "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\"  // kitty graphics
+  return std::string(inside_tmux ? "" : "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\") +  // kitty graphics
          "\x1b[>0q"                                  // XTVERSION
+         "\x1b[?2;1;0S"                              // XTSMGRAPHICS: the largest sixel image
          "\x1b[16t"                                  // cell size in pixels
          "\x1b[14t"                                  // text area in pixels
          "\x1b[c";                                   // primary device attributes
@@ -145,12 +168,19 @@ TerminalCapabilities choose_capabilities(const TerminalEnvironment& environment,
   capabilities.depth = true_colour_by_name                          ? ColourDepth::true_colour
                        : term.find("256color") != std::string::npos ? ColourDepth::fixed_256
                                                                      : ColourDepth::sixteen;
-  capabilities.symbols = term == "linux" ? SymbolSet::console : SymbolSet::blocks;
+  // Sextants only where the terminal draws them itself; fonts seldom have them.
+  const bool draws_sextants = kitty_by_name || version_is("WezTerm") || environment.term_program == "WezTerm" ||
+                              version_is("foot") || term.rfind("foot", 0) == 0;
+  capabilities.symbols = term == "linux"     ? SymbolSet::half_blocks
+                         : draws_sextants    ? SymbolSet::sextants
+                                             : SymbolSet::quadrants;
   if (answers) {
     capabilities.cell_width_px = answers->cell_width_px;
     capabilities.cell_height_px = answers->cell_height_px;
     capabilities.text_width_px = answers->text_width_px;
     capabilities.text_height_px = answers->text_height_px;
+    capabilities.graphics_max_width_px = answers->graphics_max_width_px;
+    capabilities.graphics_max_height_px = answers->graphics_max_height_px;
   }
 
   const std::string& forced = environment.forced_graphics;
@@ -160,7 +190,8 @@ TerminalCapabilities choose_capabilities(const TerminalEnvironment& environment,
   else if (forced == "cells") capabilities.protocol = GraphicsProtocol::cells;
   else {
     if (!forced.empty() && warning) {
-      *warning = "BIOMORPH_GRAPHICS=" + forced + " is not one of kitty, sixel, iterm, cells; it is ignored";
+      *warning = "BIOMORPH_GRAPHICS=" + escaped(forced) +
+                 " is not one of kitty, sixel, iterm, cells; the terminal's own answers decide";
     }
     // tmux passes none of these images through, but may show sixel itself: then it says so.
     if ((answers && answers->kitty_graphics) || (kitty_by_name && !environment.inside_tmux)) {
@@ -174,8 +205,8 @@ TerminalCapabilities choose_capabilities(const TerminalEnvironment& environment,
   return capabilities;
 }
 
-TerminalAnswers query_terminal(int input_fd, int output_fd, std::string_view term, int timeout_ms) {
-  const std::string queries = terminal_queries(term);
+TerminalAnswers query_terminal(int input_fd, int output_fd, const TerminalEnvironment& environment, int timeout_ms) {
+  const std::string queries = terminal_queries(environment.term, environment.inside_tmux);
   std::size_t sent = 0;
   while (sent < queries.size()) {
     const ssize_t n = ::write(output_fd, queries.data() + sent, queries.size() - sent);

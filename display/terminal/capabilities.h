@@ -1,7 +1,8 @@
 // What the terminal can show, found from the environment and from the terminal's own
 // answers to a few queries (primary device attributes, the kitty graphics query,
-// XTVERSION, the cell and text area sizes in pixels): which pixel protocol shows the
-// graphics screen exactly, how colours are written, and which symbols the font has.
+// XTVERSION, XTSMGRAPHICS, the cell and text area sizes in pixels): which pixel protocol
+// shows the graphics screen exactly and how large, how colours are written, and which
+// symbols the font has.
 #pragma once
 
 #include <string>
@@ -24,12 +25,15 @@ struct TerminalAnswers {
   int cell_height_px = 0;
   int text_width_px = 0;
   int text_height_px = 0;
+  int graphics_max_width_px = 0;  // XTSMGRAPHICS: the largest sixel image, 0 when not said
+  int graphics_max_height_px = 0;
   std::string other_input;  // bytes that answer nothing: keys typed meanwhile, kept for the program
 };
 
 // The queries, the device attributes last, since every terminal answers that one.
-// The Linux console is asked only for its attributes: it would print the others.
-std::string terminal_queries(std::string_view term);
+// The Linux console is asked only for its attributes: it would print the others. Inside
+// tmux the kitty graphics query is left out: tmux would show it as the pane's title.
+std::string terminal_queries(std::string_view term, bool inside_tmux);
 
 // Reads the answers in `bytes` (everything received since the queries were sent).
 TerminalAnswers parse_answers(std::string_view bytes);
@@ -46,11 +50,13 @@ TerminalEnvironment read_environment();
 struct TerminalCapabilities {
   GraphicsProtocol protocol = GraphicsProtocol::cells;
   ColourDepth depth = ColourDepth::sixteen;
-  SymbolSet symbols = SymbolSet::blocks;
+  SymbolSet symbols = SymbolSet::quadrants;
   int cell_width_px = 0;   // 0 when unknown
   int cell_height_px = 0;
   int text_width_px = 0;
   int text_height_px = 0;
+  int graphics_max_width_px = 0;  // 0 when the terminal did not say
+  int graphics_max_height_px = 0;
 };
 
 // Decides from the environment and the answers (nullptr when none were asked for).
@@ -63,6 +69,6 @@ bool should_query(const TerminalEnvironment& environment);
 
 // Sends the queries on a terminal already in raw mode and collects the answers for at
 // most `timeout_ms` (less when the device attributes arrive sooner).
-TerminalAnswers query_terminal(int input_fd, int output_fd, std::string_view term, int timeout_ms);
+TerminalAnswers query_terminal(int input_fd, int output_fd, const TerminalEnvironment& environment, int timeout_ms);
 
 }  // namespace display::terminal

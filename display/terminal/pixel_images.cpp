@@ -1,10 +1,8 @@
 #include "display/terminal/pixel_images.h"
 
-#include <glib.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 #include "display/png.h"
@@ -13,32 +11,59 @@ namespace display::terminal {
 namespace {
 
 constexpr std::size_t kKittyChunk = 4096;  // the protocol's largest base64 payload per escape
+constexpr int kLargestScale = 16;
 
-// The screen enlarged by `scale`, `height` rows (padding below in colour 0), as bytes of
-// `channels` (3: RGB, 4: RGBA) each.
-std::vector<std::uint8_t> enlarged(const pc::GraphicsScreen& screen, int scale, int height, int channels) {
-  const int width = pc::kGraphicsWidth * scale;
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width * height * scale * channels), 0);
-  for (int y = 0; y < height * scale; ++y) {
-    const int source_y = y / scale;
-    std::uint8_t* row = &pixels[static_cast<std::size_t>(y * width * channels)];
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t rgb = source_y < pc::kGraphicsHeight ? pc::kPaletteRgb[screen.pixel(x / scale, source_y)]
-                                                               : pc::kPaletteRgb[0];
-      std::uint8_t* p = row + x * channels;
-      p[0] = static_cast<std::uint8_t>(rgb >> 16);
-      p[1] = static_cast<std::uint8_t>(rgb >> 8);
-      p[2] = static_cast<std::uint8_t>(rgb);
-      if (channels == 4) p[3] = 0xFF;
-    }
+// The palette index that the band shows at (x, y) of its own pixels: the enlarged
+// screen, black beyond it.
+struct BandPixels {
+  const pc::GraphicsScreen& screen;
+  const PixelPlacement& placement;
+  int top_px;  // the band's first row in the enlarged image
+  int width;
+  int height;
+
+  int at(int x, int y) const {
+    const int sx = x / placement.scale;
+    const int sy = (top_px + y) / placement.scale;
+    if (sx >= pc::kGraphicsWidth || sy >= pc::kGraphicsHeight) return 0;
+    return screen.pixel(sx, sy) & 3;
   }
-  return pixels;
+};
+
+BandPixels band_pixels(const pc::GraphicsScreen& screen, const PixelPlacement& placement, int band) {
+  const int top = band * placement.band_height_px();
+  return {screen, placement, top, placement.width_px(), placement.band_height_px()};
 }
 
-std::string base64(const std::uint8_t* data, std::size_t length) {
-  gchar* text = g_base64_encode(data, length);
-  std::string out(text);
-  g_free(text);
+std::vector<std::uint8_t> band_rgb(const BandPixels& pixels) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(pixels.width * pixels.height * 3));
+  std::uint8_t* p = rgb.data();
+  for (int y = 0; y < pixels.height; ++y) {
+    for (int x = 0; x < pixels.width; ++x) {
+      const std::uint32_t colour = pc::kPaletteRgb[static_cast<std::size_t>(pixels.at(x, y))];
+      *p++ = static_cast<std::uint8_t>(colour >> 16);
+      *p++ = static_cast<std::uint8_t>(colour >> 8);
+      *p++ = static_cast<std::uint8_t>(colour);
+    }
+  }
+  return rgb;
+}
+
+// kitty's escapes for one command whose payload is `data` compressed, in chunks.
+std::string kitty_command(const std::string& keys, const std::vector<std::uint8_t>& data) {
+  uLongf packed_size = compressBound(static_cast<uLong>(data.size()));
+  std::vector<std::uint8_t> packed(packed_size);
+  if (compress2(packed.data(), &packed_size, data.data(), static_cast<uLong>(data.size()), 1) != Z_OK) return {};
+  const std::string payload = base64(packed.data(), packed_size);
+  std::string out;
+  for (std::size_t at = 0; at < payload.size(); at += kKittyChunk) {
+    const bool last = at + kKittyChunk >= payload.size();
+    out += "\x1b_G";
+    if (at == 0) out += keys + ",";
+    out += last ? "m=0;" : "m=1;";
+    out.append(payload, at, kKittyChunk);
+    out += "\x1b\\";
+  }
   return out;
 }
 
@@ -61,49 +86,12 @@ void append_sixel_run(std::string& out, const std::vector<std::uint8_t>& sixels)
   }
 }
 
-}  // namespace
-
-int choose_pixel_scale(GraphicsProtocol protocol, int width_px, int height_px, int cell_height_px) {
-  if (width_px <= 0 || height_px <= 0) return 1;
-  const int image_height = protocol == GraphicsProtocol::sixel ? kSixelHeight : pc::kGraphicsHeight;
-  const int room = protocol == GraphicsProtocol::sixel ? height_px - std::max(cell_height_px, 1) : height_px;
-  const int scale = std::min(width_px / pc::kGraphicsWidth, room / image_height);
-  return std::clamp(scale, 1, 16);
-}
-
-std::string kitty_image(const pc::GraphicsScreen& screen, int scale) {
-  const std::vector<std::uint8_t> rgb = enlarged(screen, scale, pc::kGraphicsHeight, 3);
-  uLongf packed_size = compressBound(static_cast<uLong>(rgb.size()));
-  std::vector<std::uint8_t> packed(packed_size);
-  if (compress2(packed.data(), &packed_size, rgb.data(), static_cast<uLong>(rgb.size()), 6) != Z_OK) return {};
-  const std::string payload = base64(packed.data(), packed_size);
-  // One image and one placement, both numbered 1: each frame replaces the last in place.
-  // C=1 leaves the cursor where it is; q=2 asks for no answers.
-  std::string out;
-  out.reserve(payload.size() + payload.size() / kKittyChunk * 16 + 128);
-  for (std::size_t at = 0; at < payload.size() || at == 0; at += kKittyChunk) {
-    const bool last = at + kKittyChunk >= payload.size();
-    out += "\x1b_G";
-    if (at == 0) {
-      out += "a=T,f=24,o=z,i=1,p=1,q=2,C=1,s=" + std::to_string(pc::kGraphicsWidth * scale) +
-             ",v=" + std::to_string(pc::kGraphicsHeight * scale) + ",";
-    }
-    out += last ? "m=0;" : "m=1;";
-    out.append(payload, at, kKittyChunk);
-    out += "\x1b\\";
-    if (payload.empty()) break;
-  }
-  return out;
-}
-
-std::string sixel_image(const pc::GraphicsScreen& screen, int scale) {
-  // Our own encoder: libchafa 1.12's sixels define up to 256 colour registers (a VT340
-  // has 16) and gave white as 99 %, which xterm shows as FDFDFD. Four registers, each
-  // the nearest the protocol's whole percentages come to the colour, keep it exact
-  // wherever the protocol can be (black and white; 55 hex is 33 %, which shows as 54 hex).
-  const int width = pc::kGraphicsWidth * scale;
-  const int height = pc::kGraphicsHeight * scale;
-  std::string out = "\x1bP0;1;0q\"1;1;" + std::to_string(width) + ";" + std::to_string(height);
+std::string sixel_band(const BandPixels& pixels) {
+  // Our own encoder: four registers, each the nearest the protocol's whole percentages
+  // come to the colour, keep it exact wherever the protocol can be (black and white; 55
+  // hex is 33 %, which shows as 54 hex). P2 = 1: the rows that a six-row band has
+  // beyond the image are left as they are.
+  std::string out = "\x1bP0;1;0q\"1;1;" + std::to_string(pixels.width) + ";" + std::to_string(pixels.height);
   for (std::size_t colour = 0; colour < pc::kPaletteRgb.size(); ++colour) {
     out += '#' + std::to_string(colour) + ";2";
     for (int shift = 16; shift >= 0; shift -= 8) {
@@ -111,16 +99,25 @@ std::string sixel_image(const pc::GraphicsScreen& screen, int scale) {
       out += ';' + std::to_string((channel * 100 + 127) / 255);
     }
   }
-  std::vector<std::uint8_t> sixels(static_cast<std::size_t>(width));
-  for (int band = 0; band * 6 < height; ++band) {
+  std::vector<std::uint8_t> sixels(static_cast<std::size_t>(pixels.width));
+  std::vector<std::uint8_t> row_colours(static_cast<std::size_t>(pixels.width * 6));
+  for (int band = 0; band * 6 < pixels.height; ++band) {
+    for (int i = 0; i < 6; ++i) {
+      const int y = band * 6 + i;
+      for (int x = 0; x < pixels.width; ++x) {
+        row_colours[static_cast<std::size_t>(i * pixels.width + x)] =
+            static_cast<std::uint8_t>(y < pixels.height ? pixels.at(x, y) : 0xFF);
+      }
+    }
     bool first_colour = true;
     for (int colour = 0; colour < static_cast<int>(pc::kPaletteRgb.size()); ++colour) {
       bool any = false;
-      for (int x = 0; x < width; ++x) {
+      for (int x = 0; x < pixels.width; ++x) {
         std::uint8_t bits = 0;
         for (int i = 0; i < 6; ++i) {
-          const int y = band * 6 + i;
-          if (y < height && screen.pixel(x / scale, y / scale) == colour) bits = static_cast<std::uint8_t>(bits | (1 << i));
+          if (row_colours[static_cast<std::size_t>(i * pixels.width + x)] == colour) {
+            bits = static_cast<std::uint8_t>(bits | (1 << i));
+          }
         }
         sixels[static_cast<std::size_t>(x)] = bits;
         any = any || bits != 0;
@@ -131,21 +128,21 @@ std::string sixel_image(const pc::GraphicsScreen& screen, int scale) {
       out += '#' + std::to_string(colour);
       append_sixel_run(out, sixels);
     }
-    if ((band + 1) * 6 < height) out += '-';
+    if ((band + 1) * 6 < pixels.height) out += '-';
   }
   out += "\x1b\\";
   return out;
 }
 
-std::string iterm_image(const pc::GraphicsScreen& screen, int scale) {
+std::string iterm_band(const BandPixels& pixels) {
   IndexedImage image;
-  image.width = pc::kGraphicsWidth * scale;
-  image.height = pc::kGraphicsHeight * scale;
+  image.width = pixels.width;
+  image.height = pixels.height;
   image.palette_rgb.assign(pc::kPaletteRgb.begin(), pc::kPaletteRgb.end());
   image.indices.resize(static_cast<std::size_t>(image.width * image.height));
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
-      image.indices[static_cast<std::size_t>(y * image.width + x)] = screen.pixel(x / scale, y / scale);
+      image.indices[static_cast<std::size_t>(y * image.width + x)] = static_cast<std::uint8_t>(pixels.at(x, y));
     }
   }
   std::string error;
@@ -156,14 +153,100 @@ std::string iterm_image(const pc::GraphicsScreen& screen, int scale) {
          base64(png.data(), png.size()) + "\a";
 }
 
-std::string pixel_image(GraphicsProtocol protocol, const pc::GraphicsScreen& screen, int scale) {
+}  // namespace
+
+std::string base64(const std::uint8_t* data, std::size_t length) {
+  static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((length + 2) / 3 * 4);
+  for (std::size_t i = 0; i < length; i += 3) {
+    const std::uint32_t a = data[i];
+    const std::uint32_t b = i + 1 < length ? data[i + 1] : 0;
+    const std::uint32_t c = i + 2 < length ? data[i + 2] : 0;
+    const std::uint32_t v = (a << 16) | (b << 8) | c;
+    out += kDigits[(v >> 18) & 63];
+    out += kDigits[(v >> 12) & 63];
+    out += i + 1 < length ? kDigits[(v >> 6) & 63] : '=';
+    out += i + 2 < length ? kDigits[v & 63] : '=';
+  }
+  return out;
+}
+
+void PixelPlacement::screen_rows(int band, int& first, int& last) const {
+  const int band_top = band * band_height_px();
+  first = std::min(band_top / scale, pc::kGraphicsHeight);
+  last = std::min((band_top + band_height_px() - 1) / scale, pc::kGraphicsHeight - 1);
+}
+
+PixelPlacement choose_pixel_placement(GraphicsProtocol protocol, int columns, int rows, int width_px, int height_px,
+                                      int limit_width_px, int limit_height_px) {
+  PixelPlacement placement;
+  columns = std::max(columns, 1);
+  rows = std::max(rows, 1);
+  if (width_px <= 0 || height_px <= 0) {
+    placement.columns = columns;
+    placement.rows = rows;
+    return placement;
+  }
+  placement.cell_width_px = std::max(1, width_px / columns);
+  placement.cell_height_px = std::max(1, height_px / rows);
+  const bool sixel = protocol == GraphicsProtocol::sixel;
+  if (sixel) {
+    if (limit_width_px <= 0) limit_width_px = kDefaultSixelLimitPx;
+    if (limit_height_px <= 0) limit_height_px = kDefaultSixelLimitPx;
+  }
+  const int room_rows = sixel ? std::max(rows - 1, 1) : rows;
+  const auto cells_for = [](int pixels, int cell) { return (pixels + cell - 1) / cell; };
+  for (int scale = kLargestScale; scale >= 1; --scale) {
+    const int image_columns = cells_for(pc::kGraphicsWidth * scale, placement.cell_width_px);
+    const int image_rows = cells_for(pc::kGraphicsHeight * scale, placement.cell_height_px);
+    const bool fits_window = image_columns <= columns && image_rows <= room_rows;
+    const bool fits_limit = limit_width_px <= 0 || (image_columns * placement.cell_width_px <= limit_width_px &&
+                                                    image_rows * placement.cell_height_px <= limit_height_px);
+    if ((fits_window && fits_limit) || scale == 1) {
+      placement.scale = scale;
+      placement.columns = std::min(image_columns, columns);
+      placement.rows = std::min(image_rows, room_rows);
+      break;
+    }
+  }
+  placement.left = (columns - placement.columns) / 2;
+  placement.top = (room_rows - placement.rows) / 2;
+  return placement;
+}
+
+std::string pixel_band(GraphicsProtocol protocol, const pc::GraphicsScreen& screen, const PixelPlacement& placement,
+                       int band) {
+  const BandPixels pixels = band_pixels(screen, placement, band);
   switch (protocol) {
-    case GraphicsProtocol::kitty: return kitty_image(screen, scale);
-    case GraphicsProtocol::sixel: return sixel_image(screen, scale);
-    case GraphicsProtocol::iterm: return iterm_image(screen, scale);
+    case GraphicsProtocol::kitty:
+      return kitty_command("a=f,i=1,r=1,q=2,f=24,o=z,x=0,y=" + std::to_string(pixels.top_px) +
+                               ",s=" + std::to_string(pixels.width) + ",v=" + std::to_string(pixels.height),
+                           band_rgb(pixels));
+    case GraphicsProtocol::sixel: return sixel_band(pixels);
+    case GraphicsProtocol::iterm: return iterm_band(pixels);
     case GraphicsProtocol::cells: break;
   }
   return {};
+}
+
+std::string kitty_start(const PixelPlacement& placement) {
+  const int width = placement.width_px();
+  const int height = placement.band_height_px() * placement.bands();
+  // The same few kilobytes for every picture of a size: compressed once.
+  static thread_local int made_width = 0;
+  static thread_local int made_height = 0;
+  static thread_local std::string made;
+  if (width != made_width || height != made_height) {
+    const std::vector<std::uint8_t> black(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
+    // One image and one placement, both numbered 1; C=1 leaves the cursor where it is,
+    // q=2 asks for no answers.
+    made = kitty_command("a=T,f=24,o=z,i=1,p=1,q=2,C=1,s=" + std::to_string(width) + ",v=" + std::to_string(height),
+                         black);
+    made_width = width;
+    made_height = height;
+  }
+  return made;
 }
 
 }  // namespace display::terminal

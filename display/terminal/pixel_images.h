@@ -1,7 +1,8 @@
-// The graphics screen as one image in a terminal's pixel protocol, enlarged by a whole
-// number so that every pixel stays exact: kitty graphics (zlib-compressed, about 6 KB a
-// frame where libchafa's raw RGBA would be over 300 KB), sixel (four colour registers)
-// and iTerm2 inline images (a PNG). Each is shown at the cursor.
+// The graphics screen as images in a terminal's pixel protocol, enlarged by a whole
+// number so that every pixel stays exact: kitty graphics (zlib-compressed RGB), sixel
+// (four colour registers) and iTerm2 inline images (a PNG). The picture is placed on
+// whole cells, padded with black, and sent in bands of cell rows, so that a refresh
+// sends only the rows that changed.
 #pragma once
 
 #include <string>
@@ -11,22 +12,45 @@
 
 namespace display::terminal {
 
-// Sixel images are drawn in bands of six rows: the screen's 200 rows take the room of 204.
-inline constexpr int kSixelHeight = 204;
+// Where the enlarged screen stands: its top-left cell (0-based) and the cells it covers.
+// With the cell size unknown the picture is one band at the top left.
+struct PixelPlacement {
+  int scale = 1;
+  int left = 0;
+  int top = 0;
+  int columns = 0;
+  int rows = 0;
+  int cell_width_px = 0;  // 0 when unknown
+  int cell_height_px = 0;
 
-// The largest whole scale at which the picture fits the text area (width_px x height_px),
-// leaving one cell row free below a sixel image, which moves the cursor under it.
-// 1 when the sizes are unknown.
-int choose_pixel_scale(GraphicsProtocol protocol, int width_px, int height_px, int cell_height_px);
+  int width_px() const { return cell_width_px > 0 ? columns * cell_width_px : pc::kGraphicsWidth * scale; }
+  int band_height_px() const { return cell_height_px > 0 ? cell_height_px : pc::kGraphicsHeight * scale; }
+  int bands() const { return cell_height_px > 0 ? rows : 1; }
+  // The screen's rows that band `band` shows, from `first` to `last`.
+  void screen_rows(int band, int& first, int& last) const;
+};
 
-// The image, in the protocol's bytes, for the cursor's position. The cursor stays
-// where it was (kitty, iTerm2) or moves below the image (sixel).
-std::string kitty_image(const pc::GraphicsScreen& screen, int scale);
-std::string sixel_image(const pc::GraphicsScreen& screen, int scale);
-std::string iterm_image(const pc::GraphicsScreen& screen, int scale);
-std::string pixel_image(GraphicsProtocol protocol, const pc::GraphicsScreen& screen, int scale);
+// The largest image a sixel terminal draws when it does not say: xterm's own limit.
+inline constexpr int kDefaultSixelLimitPx = 1000;
+
+// The largest whole scale at which the picture fits both the terminal's `columns` x
+// `rows` cells (`width_px` x `height_px` pixels, 0 when unknown) and the protocol's
+// limit (`limit_*`, 0 when the terminal did not say), centred on whole cells. A sixel
+// image leaves the bottom row free, since drawing there would scroll the screen.
+PixelPlacement choose_pixel_placement(GraphicsProtocol protocol, int columns, int rows, int width_px, int height_px,
+                                      int limit_width_px, int limit_height_px);
+
+// The bytes that draw band `band` of the placement, the cursor already at its first
+// cell. kitty: an edit of the image that kitty_start made.
+std::string pixel_band(GraphicsProtocol protocol, const pc::GraphicsScreen& screen, const PixelPlacement& placement,
+                       int band);
+
+// kitty: the black image of the placement's size, at the cursor, that bands then edit.
+std::string kitty_start(const PixelPlacement& placement);
 
 // Removes every kitty image (used when the screen returns to text).
 inline constexpr char kKittyDeleteAll[] = "\x1b_Ga=d,q=2\x1b\\";
+
+std::string base64(const std::uint8_t* data, std::size_t length);
 
 }  // namespace display::terminal

@@ -1,154 +1,313 @@
 #include "display/terminal/screen_frames.h"
 
-#include <chafa.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <memory>
+#include <array>
+#include <cmath>
 #include <string>
 
 #include "pc/code_page_437.h"
+#include "plot/plot.h"
 
 namespace display::terminal {
 namespace {
 
-constexpr char32_t kUpperHalfBlock = U'\u2580';
 constexpr int kGlyphSize = 8;  // pixels a side of a text cell on the graphics screen
+constexpr double kDefaultCellAspect = 0.5;
+// The screen's shape on the PC's monitor: 4 wide for 3 tall.
+constexpr double kScreenShape = 4.0 / 3.0;
 
-// Snaps a colour that libchafa chose to the nearest of the four the screen has: its
-// averages of one flat colour are that colour, and this keeps them exact.
-std::uint32_t nearest_palette_colour(std::uint32_t rgb) {
-  std::uint32_t best = pc::kPaletteRgb[0];
-  long best_distance = -1;
-  for (std::uint32_t c : pc::kPaletteRgb) {
-    long distance = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-      const long d = static_cast<long>((rgb >> shift) & 0xFF) - static_cast<long>((c >> shift) & 0xFF);
-      distance += d * d;
-    }
-    if (best_distance < 0 || distance < best_distance) {
-      best_distance = distance;
-      best = c;
-    }
-  }
-  return best;
-}
+// Where the programs draw their picture on the graphics screen: labels left of it keep
+// to its left edge, labels right of it to its right edge.
+constexpr int kPictureFirstX = plot::kPictureLeft + 1;
+constexpr int kPictureLastX = plot::kPictureLeft + plot::kPictureSize;
 
-// libchafa's canvas for one layout, made once and kept: making one costs more than drawing.
-class ChafaCells {
+// Runs of text on one row of the graphics screen's grid are apart where three or more
+// blanks stand between them ("C =  0.50" is one run).
+constexpr int kRunGap = 3;
+
+// The screen's pixels as the cells show them: with `text_as_black`, black in every text
+// cell that holds a character.
+class ScreenPixels {
  public:
-  ChafaCells(int columns, int rows, SymbolSet symbols) : m_columns(columns), m_rows(rows), m_symbols(symbols) {
-    ChafaSymbolMap* map = chafa_symbol_map_new();
-    const auto tags = symbols == SymbolSet::console
-                          ? static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
-                                                         CHAFA_SYMBOL_TAG_HALF)
-                          : static_cast<ChafaSymbolTags>(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
-                                                         CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_QUAD);
-    chafa_symbol_map_add_by_tags(map, tags);
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
-    chafa_canvas_config_set_geometry(config, columns, rows);
-    chafa_canvas_config_set_cell_geometry(config, kGlyphSize, kGlyphSize);
-    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-    chafa_canvas_config_set_color_space(config, CHAFA_COLOR_SPACE_RGB);
-    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
-    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
-    chafa_canvas_config_set_symbol_map(config, map);
-    m_canvas = chafa_canvas_new(config);
-    chafa_canvas_config_unref(config);
-    chafa_symbol_map_unref(map);
+  ScreenPixels(const pc::GraphicsScreen& screen, bool text_as_black) : m_screen(screen) {
+    const pc::CellGrid& text = screen.text();
+    for (int row = 1; row <= text.rows() && text_as_black; ++row) {
+      for (int column = 1; column <= text.columns(); ++column) {
+        const std::uint8_t c = text.at(column, row);
+        m_text[static_cast<std::size_t>((row - 1) * pc::kGraphicsTextColumns + column - 1)] = c != ' ' && c != 0;
+      }
+    }
   }
-  ~ChafaCells() { chafa_canvas_unref(m_canvas); }
-  ChafaCells(const ChafaCells&) = delete;
-  ChafaCells& operator=(const ChafaCells&) = delete;
-
-  bool fits(int columns, int rows, SymbolSet symbols) const {
-    return columns == m_columns && rows == m_rows && symbols == m_symbols;
+  int at(int x, int y) const {
+    if (m_text[static_cast<std::size_t>(y / kGlyphSize * pc::kGraphicsTextColumns + x / kGlyphSize)]) return 0;
+    return m_screen.pixel(x, y) & 3;
   }
-  ChafaCanvas* canvas() { return m_canvas; }
 
  private:
-  int m_columns;
-  int m_rows;
-  SymbolSet m_symbols = SymbolSet::blocks;
-  ChafaCanvas* m_canvas = nullptr;
+  const pc::GraphicsScreen& m_screen;
+  std::array<bool, pc::kGraphicsTextColumns * pc::kGraphicsTextRows> m_text{};
 };
 
-void draw_half_blocks(const pc::GraphicsScreen& screen, CellFrame& frame) {
-  for (int row = 0; row < pc::kGraphicsHeight / 2; ++row) {
-    for (int x = 0; x < pc::kGraphicsWidth; ++x) {
-      const std::uint32_t top = pc::kPaletteRgb[screen.pixel(x, 2 * row)];
-      const std::uint32_t bottom = pc::kPaletteRgb[screen.pixel(x, 2 * row + 1)];
-      frame.at(x + 1, row + 1) = Cell{top == bottom ? U' ' : kUpperHalfBlock, top, bottom};
-    }
-  }
+}  // namespace
+
+int first_row_shown(const pc::CellGrid& grid, int rows) {
+  if (rows >= grid.rows()) return 1;
+  return std::clamp(grid.cursor_row() - rows + 1, 1, grid.rows() - rows + 1);
 }
 
-void draw_fitted(const pc::GraphicsScreen& screen, const CellLayout& layout, SymbolSet symbols, CellFrame& frame) {
-  // libchafa keeps flat colours flat only when every cell is exactly 8 x 8 pixels of the
-  // image, so the screen is first enlarged by whole pixels to that size.
-  const int width = layout.columns() * kGlyphSize;
-  const int height = layout.rows() * kGlyphSize;
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width * height * 4));
-  for (int y = 0; y < height; ++y) {
-    const int source_y = y / layout.block_rows;
-    for (int x = 0; x < width; ++x) {
-      const std::uint32_t rgb = pc::kPaletteRgb[screen.pixel(x / layout.block_columns, source_y)];
-      std::uint8_t* p = &rgba[static_cast<std::size_t>((y * width + x) * 4)];
-      p[0] = static_cast<std::uint8_t>(rgb >> 16);
-      p[1] = static_cast<std::uint8_t>(rgb >> 8);
-      p[2] = static_cast<std::uint8_t>(rgb);
-      p[3] = 0xFF;
+CellFrame text_frame(const pc::CellGrid& grid, int columns, int rows) {
+  CellFrame frame(columns, rows);
+  const int first = first_row_shown(grid, rows);
+  for (int row = first; row <= std::min(grid.rows(), first + rows - 1); ++row) {
+    for (int column = 1; column <= std::min(grid.columns(), columns); ++column) {
+      frame.at(column, row - first + 1).character = pc::cp437_to_unicode(grid.at(column, row));
     }
   }
-  static thread_local std::unique_ptr<ChafaCells> cells;
-  if (!cells || !cells->fits(layout.columns(), layout.rows(), symbols)) {
-    cells = std::make_unique<ChafaCells>(layout.columns(), layout.rows(), symbols);
+  frame.cursor_visible = true;
+  frame.cursor_column = std::min(grid.cursor_column(), columns);
+  frame.cursor_row = grid.cursor_row() - first + 1;
+  return frame;
+}
+
+CellFrame too_small_frame(int columns, int rows) {
+  CellFrame frame(columns, rows);
+  const std::string text = "Please make this window at least " + std::to_string(kMinimumColumns) + " x " +
+                           std::to_string(kMinimumRows) + " characters. It is " + std::to_string(columns) + " x " +
+                           std::to_string(rows) + " now; the program goes on when it fits.";
+  // Word by word; only a word wider than the window is broken.
+  int row = 1;
+  std::string line;
+  const auto flush = [&] {
+    frame.put_text(1, row++, line, 0xFFFFFF);
+    line.clear();
+  };
+  std::size_t at = 0;
+  while (at < text.size() && row <= rows) {
+    const std::size_t end = std::min(text.find(' ', at), text.size());
+    std::string word = text.substr(at, end - at);
+    at = end + 1;
+    while (static_cast<int>(word.size()) > columns) {
+      if (!line.empty()) flush();
+      line = word.substr(0, static_cast<std::size_t>(columns));
+      word.erase(0, static_cast<std::size_t>(columns));
+      flush();
+    }
+    if (word.empty()) continue;
+    const std::size_t needed = line.empty() ? word.size() : line.size() + 1 + word.size();
+    if (static_cast<int>(needed) > columns) flush();
+    line += line.empty() ? word : " " + word;
   }
-  ChafaCanvas* canvas = cells->canvas();
-  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), width, height, width * 4);
-  for (int row = 0; row < layout.rows(); ++row) {
-    for (int column = 0; column < layout.columns(); ++column) {
-      gint foreground = 0;
-      gint background = 0;
-      chafa_canvas_get_colors_at(canvas, column, row, &foreground, &background);
-      const gunichar symbol = chafa_canvas_get_char_at(canvas, column, row);
-      frame.at(column + 1, row + 1) =
-          Cell{symbol == 0 ? U' ' : static_cast<char32_t>(symbol),
-               nearest_palette_colour(static_cast<std::uint32_t>(foreground) & 0xFFFFFF),
-               nearest_palette_colour(static_cast<std::uint32_t>(background) & 0xFFFFFF)};
+  if (!line.empty() && row <= rows) flush();
+  return frame;
+}
+
+CellGeometry choose_cell_geometry(int columns, int rows, SymbolSet symbols, double cell_aspect) {
+  CellGeometry geometry;
+  columns = std::clamp(columns, 1, kMaximumColumns);
+  rows = std::clamp(rows, 1, kMaximumRows);
+  if (columns >= pc::kGraphicsWidth && rows >= pc::kGraphicsHeight / 2) {
+    // Every pixel a half cell, as near to its shape as cells come.
+    geometry = {(columns - pc::kGraphicsWidth) / 2, (rows - pc::kGraphicsHeight / 2) / 2, pc::kGraphicsWidth,
+                pc::kGraphicsHeight / 2, 1, 2, true};
+    return geometry;
+  }
+  const double aspect = cell_aspect > 0.1 && cell_aspect < 2 ? cell_aspect : kDefaultCellAspect;
+  const int height = std::max(1, std::min(rows, static_cast<int>(columns * aspect / kScreenShape)));
+  const int width = std::clamp(static_cast<int>(std::lround(height * kScreenShape / aspect)), 1, columns);
+  geometry.columns = width;
+  geometry.rows = height;
+  geometry.left = (columns - width) / 2;
+  geometry.top = (rows - height) / 2;
+  switch (symbols) {
+    case SymbolSet::half_blocks: geometry.sub_columns = 1, geometry.sub_rows = 2; break;
+    case SymbolSet::quadrants: geometry.sub_columns = 2, geometry.sub_rows = 2; break;
+    case SymbolSet::sextants: geometry.sub_columns = 2, geometry.sub_rows = 3; break;
+  }
+  return geometry;
+}
+
+std::vector<MappedCell> map_cells(const pc::GraphicsScreen& screen, const CellGeometry& geometry,
+                                  bool text_as_black) {
+  const ScreenPixels pixels(screen, text_as_black);
+  const int grid_width = geometry.columns * geometry.sub_columns;
+  const int grid_height = geometry.rows * geometry.sub_rows;
+  // For each sub-cell, twice the number of pixels of each colour whose centres it holds;
+  // a sub-cell that holds no centre (when the cells are finer than the pixels) counts
+  // once the pixel under its own centre.
+  std::vector<std::array<int, 4>> counts(static_cast<std::size_t>(grid_width * grid_height), {0, 0, 0, 0});
+  for (int y = 0; y < pc::kGraphicsHeight; ++y) {
+    const int gy = (2 * y + 1) * grid_height / (2 * pc::kGraphicsHeight);
+    for (int x = 0; x < pc::kGraphicsWidth; ++x) {
+      const int gx = (2 * x + 1) * grid_width / (2 * pc::kGraphicsWidth);
+      counts[static_cast<std::size_t>(gy * grid_width + gx)][static_cast<std::size_t>(pixels.at(x, y))] += 2;
+    }
+  }
+  for (int gy = 0; gy < grid_height; ++gy) {
+    for (int gx = 0; gx < grid_width; ++gx) {
+      auto& count = counts[static_cast<std::size_t>(gy * grid_width + gx)];
+      if (count[0] + count[1] + count[2] + count[3] != 0) continue;
+      const int x = (2 * gx + 1) * pc::kGraphicsWidth / (2 * grid_width);
+      const int y = (2 * gy + 1) * pc::kGraphicsHeight / (2 * grid_height);
+      count[static_cast<std::size_t>(pixels.at(x, y))] = 1;
     }
   }
 
-  // Glyphs drawn with a few cells each are unreadable, so printed text is shown as text:
-  // each run of words in a row is written closely from where its first character is, over
-  // black, in the colour text has on the graphics screen.
-  const pc::CellGrid& text = screen.text();
+  const int subs = geometry.sub_columns * geometry.sub_rows;
+  std::vector<MappedCell> cells(static_cast<std::size_t>(geometry.columns * geometry.rows));
+  std::array<const std::array<int, 4>*, 6> sub{};
+  for (int row = 0; row < geometry.rows; ++row) {
+    for (int column = 0; column < geometry.columns; ++column) {
+      std::array<int, 4> total{};
+      for (int i = 0; i < subs; ++i) {
+        const int gx = column * geometry.sub_columns + i % geometry.sub_columns;
+        const int gy = row * geometry.sub_rows + i / geometry.sub_columns;
+        sub[static_cast<std::size_t>(i)] = &counts[static_cast<std::size_t>(gy * grid_width + gx)];
+        for (int c = 0; c < 4; ++c) total[static_cast<std::size_t>(c)] += (*sub[static_cast<std::size_t>(i)])[static_cast<std::size_t>(c)];
+      }
+      // The pair of colours (both present) that shows the most pixels in their own colour.
+      int best_a = 0;
+      int best_b = 0;
+      int best_score = -1;
+      for (int a = 0; a < 4; ++a) {
+        if (total[static_cast<std::size_t>(a)] == 0) continue;
+        for (int b = a; b < 4; ++b) {
+          if (total[static_cast<std::size_t>(b)] == 0) continue;
+          int score = 0;
+          for (int i = 0; i < subs; ++i) {
+            const auto& count = *sub[static_cast<std::size_t>(i)];
+            score += std::max(count[static_cast<std::size_t>(a)], count[static_cast<std::size_t>(b)]);
+          }
+          if (score > best_score) {
+            best_score = score;
+            best_a = a;
+            best_b = b;
+          }
+        }
+      }
+      // The more frequent colour is the background; each sub-cell takes the other where
+      // that one has more of its pixels.
+      if (total[static_cast<std::size_t>(best_b)] > total[static_cast<std::size_t>(best_a)]) std::swap(best_a, best_b);
+      MappedCell& cell = cells[static_cast<std::size_t>(row * geometry.columns + column)];
+      cell.background = static_cast<std::uint8_t>(best_a);
+      cell.foreground = static_cast<std::uint8_t>(best_b);
+      if (best_a == best_b) continue;
+      for (int i = 0; i < subs; ++i) {
+        const auto& count = *sub[static_cast<std::size_t>(i)];
+        if (count[static_cast<std::size_t>(best_b)] > count[static_cast<std::size_t>(best_a)]) {
+          cell.pattern = static_cast<std::uint8_t>(cell.pattern | (1 << i));
+        }
+      }
+      if (cell.pattern == 0) cell.foreground = cell.background;
+    }
+  }
+  return cells;
+}
+
+double own_colour_share(const pc::GraphicsScreen& screen, const CellGeometry& geometry,
+                        const std::vector<MappedCell>& cells, bool text_as_black) {
+  const ScreenPixels pixels(screen, text_as_black);
+  const int grid_width = geometry.columns * geometry.sub_columns;
+  const int grid_height = geometry.rows * geometry.sub_rows;
+  long own = 0;
+  for (int y = 0; y < pc::kGraphicsHeight; ++y) {
+    const int gy = (2 * y + 1) * grid_height / (2 * pc::kGraphicsHeight);
+    for (int x = 0; x < pc::kGraphicsWidth; ++x) {
+      const int gx = (2 * x + 1) * grid_width / (2 * pc::kGraphicsWidth);
+      const MappedCell& cell =
+          cells[static_cast<std::size_t>((gy / geometry.sub_rows) * geometry.columns + gx / geometry.sub_columns)];
+      const int bit = (gy % geometry.sub_rows) * geometry.sub_columns + gx % geometry.sub_columns;
+      const int shown = (cell.pattern >> bit) & 1 ? cell.foreground : cell.background;
+      if (shown == pixels.at(x, y)) ++own;
+    }
+  }
+  return static_cast<double>(own) / (pc::kGraphicsWidth * pc::kGraphicsHeight);
+}
+
+char32_t cell_symbol(SymbolSet symbols, std::uint8_t pattern) {
+  // Bits row by row from the top left: half blocks top, bottom; quadrants and sextants
+  // left, right on each row.
+  static constexpr std::array<char32_t, 4> kHalves = {U' ', U'\u2580', U'\u2584', U'\u2588'};
+  static constexpr std::array<char32_t, 16> kQuadrants = {
+      U' ',      U'\u2598', U'\u259D', U'\u2580', U'\u2596', U'\u258C', U'\u259E', U'\u259B',
+      U'\u2597', U'\u259A', U'\u2590', U'\u259C', U'\u2584', U'\u2599', U'\u259F', U'\u2588',
+  };
+  switch (symbols) {
+    case SymbolSet::half_blocks: return kHalves[pattern & 3];
+    case SymbolSet::quadrants: return kQuadrants[pattern & 15];
+    case SymbolSet::sextants: {
+      const int p = pattern & 63;
+      // The sextant block runs through every pattern but the four that older blocks have.
+      if (p == 0) return U' ';
+      if (p == 63) return U'\u2588';
+      if (p == 21) return U'\u258C';
+      if (p == 42) return U'\u2590';
+      return static_cast<char32_t>(0x1FB00 + p - 1 - (p > 21 ? 1 : 0) - (p > 42 ? 1 : 0));
+    }
+  }
+  return U' ';
+}
+
+namespace {
+
+// Writes the graphics screen's printed text into `frame` as text, run by run, each at
+// the place it has relative to the picture: runs left of the picture end where they end
+// on the screen, runs right of it begin where they begin, others keep their centre.
+// Rows keep their order: a row that would fall on the row of the one before moves down.
+void write_labels(const pc::CellGrid& text, const CellGeometry& geometry, CellFrame& frame) {
   const std::uint32_t text_rgb = pc::kPaletteRgb[pc::kTextColour];
-  const int text_row_in_block = (layout.block_rows - 1) / 2;
+  const auto blank = [&](int column, int row) {
+    const std::uint8_t c = text.at(column, row);
+    return c == ' ' || c == 0;
+  };
+  std::vector<int> rows_with_text;
   for (int row = 1; row <= text.rows(); ++row) {
+    for (int column = 1; column <= text.columns(); ++column) {
+      if (!blank(column, row)) {
+        rows_with_text.push_back(row);
+        break;
+      }
+    }
+  }
+  std::vector<int> target(rows_with_text.size());
+  for (std::size_t i = 0; i < rows_with_text.size(); ++i) {
+    const int centre_y = kGlyphSize * rows_with_text[i] - kGlyphSize / 2;
+    target[i] = centre_y * geometry.rows / pc::kGraphicsHeight;
+    if (i > 0) target[i] = std::max(target[i], target[i - 1] + 1);
+  }
+  for (std::size_t i = target.size(); i-- > 0;) {
+    const int last = i + 1 < target.size() ? target[i + 1] - 1 : geometry.rows - 1;
+    target[i] = std::max(0, std::min(target[i], last));
+  }
+
+  const double cells_per_pixel = static_cast<double>(geometry.columns) / pc::kGraphicsWidth;
+  for (std::size_t i = 0; i < rows_with_text.size(); ++i) {
+    const int row = rows_with_text[i];
+    const int y = geometry.top + target[i] + 1;
     int column = 1;
     while (column <= text.columns()) {
-      const auto blank = [&](int c) { return c > text.columns() || text.at(c, row) == ' ' || text.at(c, row) == 0; };
-      if (blank(column)) {
+      if (blank(column, row)) {
         ++column;
         continue;
       }
-      // One past the run; up to two blanks between words stay in it, as in "C =  0.50".
-      int end = column;
-      while (!blank(end) || (end + 1 <= text.columns() && !blank(end + 1)) ||
-             (end + 2 <= text.columns() && blank(end + 1) && !blank(end + 2))) {
-        ++end;
+      int end = column;  // one past the run
+      for (int gap = 0; end <= text.columns() && gap < kRunGap; ++end) gap = blank(end, row) ? gap + 1 : 0;
+      while (blank(end - 1, row)) --end;
+      const int length = end - column;
+      const int first_x = kGlyphSize * (column - 1);
+      const int end_x = kGlyphSize * (end - 1);
+      double start = 0;
+      if (end_x <= kPictureFirstX) {
+        start = end_x * cells_per_pixel - length;
+      } else if (first_x > kPictureLastX) {
+        start = first_x * cells_per_pixel;
+      } else {
+        start = (first_x + end_x) / 2.0 * cells_per_pixel - length / 2.0;
       }
-      const int first_x = (column - 1) * layout.block_columns + 1;
-      const int last_x = (end - 1) * layout.block_columns;
-      for (int y = (row - 1) * layout.block_rows + 1; y <= row * layout.block_rows; ++y) {
-        for (int x = first_x; x <= last_x; ++x) frame.at(x, y) = Cell{U' ', text_rgb, 0x000000};
-      }
-      const int y = (row - 1) * layout.block_rows + 1 + text_row_in_block;
+      const int x = std::clamp(geometry.left + static_cast<int>(std::lround(start)), 0,
+                               std::max(0, frame.columns - length)) + 1;
       for (int c = column; c < end; ++c) {
-        Cell& cell = frame.at(first_x + (c - column), y);
-        cell.character = pc::cp437_to_unicode(text.at(c, row));
-        cell.foreground_rgb = text_rgb;
+        if (x + (c - column) > frame.columns) break;
+        frame.at(x + (c - column), y) = Cell{pc::cp437_to_unicode(text.at(c, row)), text_rgb, 0x000000};
       }
       column = end;
     }
@@ -157,84 +316,30 @@ void draw_fitted(const pc::GraphicsScreen& screen, const CellLayout& layout, Sym
 
 }  // namespace
 
-CellFrame text_frame(const pc::CellGrid& grid, int columns, int rows) {
-  CellFrame frame(columns, rows);
-  for (int row = 1; row <= std::min(grid.rows(), rows); ++row) {
-    for (int column = 1; column <= std::min(grid.columns(), columns); ++column) {
-      frame.at(column, row).character = pc::cp437_to_unicode(grid.at(column, row));
-    }
-  }
-  frame.cursor_visible = true;
-  frame.cursor_column = grid.cursor_column();
-  frame.cursor_row = grid.cursor_row();
-  return frame;
-}
-
-CellFrame too_small_frame(int columns, int rows) {
-  CellFrame frame(columns, rows);
-  const std::string lines[] = {
-      "Please make this window at least " + std::to_string(kMinimumColumns) + " x " + std::to_string(kMinimumRows) +
-          " characters.",
-      "It is " + std::to_string(columns) + " x " + std::to_string(rows) + " now; the program goes on when it fits.",
-  };
-  // Broken into pieces as narrow as the window, so that some of it shows in any size.
-  int row = 1;
-  for (const std::string& line : lines) {
-    for (std::size_t at = 0; at < line.size() && row <= rows; at += static_cast<std::size_t>(columns)) {
-      frame.put_text(1, row++, line.substr(at, static_cast<std::size_t>(columns)), 0xFFFFFF);
-    }
-  }
-  return frame;
-}
-
-CellLayout choose_cell_layout(int columns, int rows) {
-  CellLayout best;
-  if (columns >= pc::kGraphicsWidth && rows >= pc::kGraphicsHeight / 2) {
-    best.half_blocks = true;
-    best.block_columns = pc::kGraphicsWidth / pc::kGraphicsTextColumns;
-    best.block_rows = pc::kGraphicsHeight / 2 / pc::kGraphicsTextRows;
-    return best;
-  }
-  const int most_columns = std::max(1, columns / pc::kGraphicsTextColumns);
-  const int most_rows = std::max(1, rows / pc::kGraphicsTextRows);
-  int best_area = 0;
-  for (int block_rows = 1; block_rows <= most_rows; ++block_rows) {
-    for (int block_columns = 1; block_columns <= most_columns; ++block_columns) {
-      // A terminal cell is about twice as tall as wide, and the PC's pixels were a little
-      // taller than wide (a text cell 5 wide for 6 tall): from 1.5 to 2.1 cells across for
-      // each cell down keeps the shape.
-      const double shape = static_cast<double>(block_columns) / block_rows;
-      if (shape < 1.5 || shape > 2.1) continue;
-      if (block_columns * block_rows > best_area) {
-        best_area = block_columns * block_rows;
-        best.block_columns = block_columns;
-        best.block_rows = block_rows;
+CellFrame graphics_frame(const pc::GraphicsScreen& screen, SymbolSet symbols, int columns, int rows,
+                         double cell_aspect) {
+  // Every cell written in black, so that the terminal's own background shows nowhere.
+  CellFrame frame(std::clamp(columns, 1, kMaximumColumns), std::clamp(rows, 1, kMaximumRows),
+                  Cell{U' ', 0x000000, 0x000000});
+  const CellGeometry geometry = choose_cell_geometry(frame.columns, frame.rows, symbols, cell_aspect);
+  const SymbolSet drawn = geometry.exact ? SymbolSet::half_blocks : symbols;
+  const std::vector<MappedCell> cells = map_cells(screen, geometry, !geometry.exact);
+  for (int row = 0; row < geometry.rows; ++row) {
+    for (int column = 0; column < geometry.columns; ++column) {
+      const MappedCell& mapped = cells[static_cast<std::size_t>(row * geometry.columns + column)];
+      const int full = (1 << (geometry.sub_columns * geometry.sub_rows)) - 1;
+      Cell& cell = frame.at(geometry.left + column + 1, geometry.top + row + 1);
+      if (mapped.pattern == 0 || mapped.pattern == full) {
+        // One colour: a blank in it, so that no other colour is in the cell at all.
+        const std::uint32_t rgb = pc::kPaletteRgb[mapped.pattern == 0 ? mapped.background : mapped.foreground];
+        cell = Cell{U' ', rgb, rgb};
+      } else {
+        cell = Cell{cell_symbol(drawn, mapped.pattern), pc::kPaletteRgb[mapped.foreground],
+                    pc::kPaletteRgb[mapped.background]};
       }
     }
   }
-  if (best_area == 0) {
-    best.block_columns = std::min(2, most_columns);
-    best.block_rows = 1;
-  }
-  return best;
-}
-
-CellFrame graphics_frame(const pc::GraphicsScreen& screen, const CellLayout& layout, SymbolSet symbols, int columns,
-                     int rows) {
-  CellFrame frame(std::max(columns, layout.columns()), std::max(rows, layout.rows()));
-  if (layout.half_blocks) {
-    draw_half_blocks(screen, frame);
-  } else {
-    draw_fitted(screen, layout, symbols, frame);
-  }
-  if (frame.columns != columns || frame.rows != rows) {
-    // A layout larger than the terminal (it is never chosen so) is clipped.
-    CellFrame clipped(columns, rows);
-    for (int row = 1; row <= rows; ++row) {
-      for (int column = 1; column <= columns; ++column) clipped.at(column, row) = frame.at(column, row);
-    }
-    frame = std::move(clipped);
-  }
+  if (!geometry.exact) write_labels(screen.text(), geometry, frame);
   frame.cursor_visible = false;
   return frame;
 }

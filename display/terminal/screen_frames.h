@@ -1,8 +1,11 @@
 // Builds the frames that show the machine's screens in character cells: the 80 x 25
-// text screen, the notice for a terminal too small for it, and the graphics screen,
-// either exactly (one pixel wide, two pixels tall a cell, in half blocks) or fitted
-// to fewer cells through libchafa with the printed labels kept as text.
+// text screen (through a 24-row view on a 24-row terminal), the notice for a terminal
+// too small for it, and the graphics screen, mapped onto as many cells as the terminal
+// gives with two of the picture's own colours a cell, and its printed labels as text.
 #pragma once
+
+#include <cstdint>
+#include <vector>
 
 #include "display/terminal/cell_frame.h"
 #include "pc/cell_grid.h"
@@ -11,37 +14,75 @@
 namespace display::terminal {
 
 inline constexpr int kMinimumColumns = 80;
-inline constexpr int kMinimumRows = 25;
+inline constexpr int kMinimumRows = 24;
 
-// The text screen at the top left of a terminal of `columns` x `rows` (at least 80 x 25),
+// The largest terminal the frames are made for: beyond it the rest stays black, so
+// that an absurd size reported by a terminal cannot make frames of gigabytes.
+inline constexpr int kMaximumColumns = 1000;
+inline constexpr int kMaximumRows = 500;
+
+// The text screen at the top left of a terminal of `columns` x `rows` (at least 80 x 24),
 // light grey on black, code page 437 as Unicode, the cursor where the grid's cursor is.
+// A terminal with fewer rows than the screen shows the rows that hold the cursor,
+// from the top while they fit.
 CellFrame text_frame(const pc::CellGrid& grid, int columns, int rows);
 
-// The notice shown while the terminal is smaller than 80 x 25.
+// The first of the grid's rows that a terminal of `rows` rows shows.
+int first_row_shown(const pc::CellGrid& grid, int rows);
+
+// The notice shown while the terminal is smaller than 80 x 24, wrapped at word
+// boundaries at any width.
 CellFrame too_small_frame(int columns, int rows);
 
-// How the graphics screen maps to character cells: each cell of its 40 x 25 text grid
-// becomes `block_columns` x `block_rows` terminal cells.
-struct CellLayout {
-  bool half_blocks = false;  // exact: 8 x 4 cells a text cell, two pixels a cell
-  int block_columns = 2;
-  int block_rows = 1;
-  int columns() const { return pc::kGraphicsTextColumns * block_columns; }
-  int rows() const { return pc::kGraphicsTextRows * block_rows; }
+// The symbols a cell may be drawn with, each a grid of sub-cells of two colours: half
+// blocks (1 x 2, in every font, the Linux console's too), quadrants (2 x 2) and
+// sextants (2 x 3, where the terminal draws them itself).
+enum class SymbolSet { half_blocks, quadrants, sextants };
+
+// Where the graphics screen stands in the terminal, in cells (0-based), and how each
+// cell is divided.
+struct CellGeometry {
+  int left = 0;
+  int top = 0;
+  int columns = 0;
+  int rows = 0;
+  int sub_columns = 1;
+  int sub_rows = 2;
+  bool exact = false;  // one pixel a half cell: the screen's own glyphs stand for the labels
 };
 
-// The largest layout that fits `columns` x `rows` and keeps the picture's shape
-// (a text cell about twice as wide in terminal cells as it is tall); exact half blocks
-// when the terminal has 320 x 100 cells. Needs at least 40 x 25.
-CellLayout choose_cell_layout(int columns, int rows);
+// The largest area of a terminal of `columns` x `rows` that keeps the screen's 4:3
+// shape for cells `cell_aspect` as wide as tall (0 when unknown: about 1 : 2), centred;
+// the exact half-block layout (320 x 100 cells) where it fits.
+CellGeometry choose_cell_geometry(int columns, int rows, SymbolSet symbols, double cell_aspect = 0);
 
-// Symbols the fitted picture may use. The Linux console's font has only a few block
-// characters; other terminals have the quadrants too.
-enum class SymbolSet { blocks, console };
+// One cell of the mapped picture: each sub-cell, row by row, a bit of `pattern`, shows
+// `foreground` where the bit is set and `background` where not (palette indices).
+struct MappedCell {
+  std::uint8_t pattern = 0;
+  std::uint8_t foreground = 0;
+  std::uint8_t background = 0;
+};
 
-// The graphics screen in cells, by `layout`, at the top left of a terminal of
-// `columns` x `rows`. The cursor is hidden.
-CellFrame graphics_frame(const pc::GraphicsScreen& screen, const CellLayout& layout, SymbolSet symbols, int columns,
-                     int rows);
+// The graphics screen's pixels mapped onto the cells of `geometry`, row by row. Each
+// cell shows at most two colours, both among the pixels it covers, chosen so that as
+// many of them as possible show in their own colour. With `text_as_black`, the pixels of
+// every text cell that holds a character count as black: the labels are written as text.
+std::vector<MappedCell> map_cells(const pc::GraphicsScreen& screen, const CellGeometry& geometry,
+                                  bool text_as_black = false);
+
+// The share of the graphics screen's pixels that the mapped cells show in their own
+// colour, each pixel judged at its centre (with `text_as_black`, as map_cells sees them).
+double own_colour_share(const pc::GraphicsScreen& screen, const CellGeometry& geometry,
+                        const std::vector<MappedCell>& cells, bool text_as_black = false);
+
+// The symbol that shows `pattern` for `symbols`.
+char32_t cell_symbol(SymbolSet symbols, std::uint8_t pattern);
+
+// The graphics screen in a terminal of `columns` x `rows`: the mapped picture in its
+// place, black around it, and every run of printed text written as text at the place
+// it has on the screen relative to the picture. The cursor is hidden.
+CellFrame graphics_frame(const pc::GraphicsScreen& screen, SymbolSet symbols, int columns, int rows,
+                         double cell_aspect = 0);
 
 }  // namespace display::terminal

@@ -3,9 +3,11 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
-#include "display/terminal/pixel_images.h"
+#include "pc/code_page_437.h"
+
 #include "display/terminal/screen_frames.h"
 
 namespace display::terminal {
@@ -108,22 +110,36 @@ bool TerminalDisplay::too_small() const { return m_size.columns < kMinimumColumn
 
 void TerminalDisplay::update_size() {
   m_size = m_session->size();
+  // A terminal may report any size: beyond the largest the frames are made for, the
+  // rest stays black, and pixel sizes are kept to the same proportion.
+  const auto clamp_size = [](int value, int most) { return std::clamp(value, 0, most); };
+  const int columns = clamp_size(m_size.columns, kMaximumColumns);
+  const int rows = clamp_size(m_size.rows, kMaximumRows);
   // Sizes in pixels: the kernel's, else the terminal's answers (taken for the size they
   // were given at), else from the cell size.
-  int width_px = m_size.width_px;
-  int height_px = m_size.height_px;
-  int cell_height_px = m_capabilities.cell_height_px;
+  long width_px = m_size.width_px;
+  long height_px = m_size.height_px;
   if (width_px <= 0 || height_px <= 0) {
     if (m_capabilities.cell_width_px > 0 && m_capabilities.cell_height_px > 0) {
-      width_px = m_capabilities.cell_width_px * m_size.columns;
-      height_px = m_capabilities.cell_height_px * m_size.rows;
+      width_px = static_cast<long>(m_capabilities.cell_width_px) * m_size.columns;
+      height_px = static_cast<long>(m_capabilities.cell_height_px) * m_size.rows;
     } else {
       width_px = m_capabilities.text_width_px;
       height_px = m_capabilities.text_height_px;
     }
   }
-  if (cell_height_px <= 0 && m_size.rows > 0) cell_height_px = height_px / m_size.rows;
-  m_scale = choose_pixel_scale(m_capabilities.protocol, width_px, height_px, cell_height_px);
+  if (m_size.columns > 0 && m_size.rows > 0) {
+    width_px = width_px * columns / m_size.columns;
+    height_px = height_px * rows / m_size.rows;
+  }
+  constexpr long kMostPixels = 1L << 16;
+  m_size.columns = columns;
+  m_size.rows = rows;
+  m_size.width_px = static_cast<int>(std::clamp(width_px, 0L, kMostPixels));
+  m_size.height_px = static_cast<int>(std::clamp(height_px, 0L, kMostPixels));
+  m_placement = choose_pixel_placement(m_capabilities.protocol, m_size.columns, m_size.rows, m_size.width_px,
+                                       m_size.height_px, m_capabilities.graphics_max_width_px,
+                                       m_capabilities.graphics_max_height_px);
 }
 
 void TerminalDisplay::take_inbox(std::unique_lock<std::mutex>&) {
@@ -142,7 +158,10 @@ void TerminalDisplay::deliver_keys(pc::Keyboard& keyboard) {
     m_keys.pop_front();
     switch (key.kind) {
       case KeyEvent::Kind::key: keyboard.push(key.code); break;
-      case KeyEvent::Kind::break_key: keyboard.push_break(); break;
+      case KeyEvent::Kind::break_key:
+        keyboard.push_break();
+        m_break_seen = true;
+        break;
       case KeyEvent::Kind::suspend: break;
     }
   }
@@ -157,6 +176,7 @@ void TerminalDisplay::service(const pc::Screens& screens, pc::Keyboard& keyboard
     for (const KeyEvent& key : m_keys) {
       if (key.kind == KeyEvent::Kind::break_key) {
         keyboard.push_break();
+        m_break_seen = true;
         return;
       }
     }
@@ -174,6 +194,7 @@ void TerminalDisplay::service(const pc::Screens& screens, pc::Keyboard& keyboard
 void TerminalDisplay::wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) {
   if (!m_keys.empty() || m_ended || m_attention.load(std::memory_order_acquire)) service(screens, keyboard);
   show(screens);
+  while (m_bands_pending && !m_shut_down) show(screens);  // the whole picture, frame by frame
   while (!keyboard.has_key() && !keyboard.break_pending() && !keyboard.input_ended()) {
     {
       std::unique_lock<std::mutex> lock(m_mutex);
@@ -197,6 +218,7 @@ void TerminalDisplay::show(const pc::Screens& screens) {
 }
 
 void TerminalDisplay::draw(const pc::Screens& screens) {
+  m_frame_started = std::chrono::steady_clock::now();
   const bool kitty = m_capabilities.protocol == GraphicsProtocol::kitty;
   std::string out;
   if (m_redraw || too_small()) {
@@ -204,6 +226,7 @@ void TerminalDisplay::draw(const pc::Screens& screens) {
     m_image_shown = false;
   }
   if (too_small()) {
+    m_bands_pending = false;  // the picture is drawn afresh when it fits again
     if (m_notice_shown && !m_redraw) return;
     const CellFrame notice = too_small_frame(m_size.columns, m_size.rows);
     out += encode_frame(nullptr, notice, m_capabilities.depth);
@@ -217,17 +240,12 @@ void TerminalDisplay::draw(const pc::Screens& screens) {
     m_notice_shown = false;
     m_redraw = true;
   }
-  if (!m_redraw && screens.revision() == m_shown_revision) return;
+  if (!m_redraw && !m_bands_pending && screens.revision() == m_shown_revision) return;
   if (m_redraw) m_shown.reset();
 
   const bool graphics = screens.mode() == pc::VideoMode::graphics;
   if (graphics && m_capabilities.protocol != GraphicsProtocol::cells) {
-    CellFrame blank(m_size.columns, m_size.rows);
-    out += encode_frame(m_shown ? &*m_shown : nullptr, blank, m_capabilities.depth);
-    m_shown = std::move(blank);
-    out += "\x1b[H";
-    out += pixel_image(m_capabilities.protocol, screens.graphics_screen(), m_scale);
-    m_image_shown = true;
+    draw_pixels(screens, out);
   } else {
     if (m_image_shown) {
       // Back in text: the image goes, and the screen is drawn afresh over it.
@@ -235,23 +253,106 @@ void TerminalDisplay::draw(const pc::Screens& screens) {
       m_image_shown = false;
       m_shown.reset();
     }
-    CellFrame next = graphics ? graphics_frame(screens.graphics_screen(), choose_cell_layout(m_size.columns, m_size.rows),
-                                           m_capabilities.symbols, m_size.columns, m_size.rows)
-                          : text_frame(screens.text_screen(), m_size.columns, m_size.rows);
+    const double cell_aspect =
+        m_placement.cell_height_px > 0 ? static_cast<double>(m_placement.cell_width_px) / m_placement.cell_height_px : 0;
+    CellFrame next = graphics ? graphics_frame(screens.graphics_screen(), m_capabilities.symbols, m_size.columns,
+                                               m_size.rows, cell_aspect)
+                              : text_frame(screens.text_screen(), m_size.columns, m_size.rows);
     out += encode_frame(m_shown ? &*m_shown : nullptr, next, m_capabilities.depth);
     m_shown = std::move(next);
   }
   m_redraw = false;
   m_shown_revision = screens.revision();
+  m_frame_costs.largest_bytes = std::max(m_frame_costs.largest_bytes, out.size());
+  m_frame_costs.longest = std::max(m_frame_costs.longest, std::chrono::steady_clock::now() - m_frame_started);
   if (!out.empty()) m_session->write_all(out);
 }
 
-void TerminalDisplay::shut_down(const pc::Screens& /*screens*/) {
+void TerminalDisplay::draw_pixels(const pc::Screens& screens, std::string& out) {
+  const GraphicsProtocol protocol = m_capabilities.protocol;
+  const pc::GraphicsScreen& screen = screens.graphics_screen();
+  const auto move_to = [&out](int column, int row) {
+    out += "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
+  };
+  if (!m_image_shown) {
+    // Every cell black, written as such: the terminal's own background never shows.
+    CellFrame blank(m_size.columns, m_size.rows, Cell{U' ', 0x000000, 0x000000});
+    out += encode_frame(m_shown ? &*m_shown : nullptr, blank, m_capabilities.depth);
+    m_shown = std::move(blank);
+    if (protocol == GraphicsProtocol::kitty) {
+      move_to(m_placement.left + 1, m_placement.top + 1);
+      out += kitty_start(m_placement);
+    }
+    // kitty's image starts black; other protocols draw every band once.
+    m_band_shown.assign(static_cast<std::size_t>(m_placement.bands()), {});
+    if (protocol == GraphicsProtocol::kitty) {
+      for (int band = 0; band < m_placement.bands(); ++band) {
+        int first = 0;
+        int last = 0;
+        m_placement.screen_rows(band, first, last);
+        if (first < pc::kGraphicsHeight) {
+          m_band_shown[static_cast<std::size_t>(band)].assign(
+              static_cast<std::size_t>((last - first + 1) * pc::kGraphicsWidth), 0);
+        }
+      }
+    }
+    m_image_shown = true;
+  }
+  // Each band that shows other pixels than it did, as long as the frame has room.
+  bool sent = false;
+  m_bands_pending = false;
+  for (int band = 0; band < m_placement.bands(); ++band) {
+    int first = 0;
+    int last = 0;
+    m_placement.screen_rows(band, first, last);
+    if (first >= pc::kGraphicsHeight) continue;  // below the picture: black cells
+    std::vector<std::uint8_t> rows;
+    rows.reserve(static_cast<std::size_t>((last - first + 1) * pc::kGraphicsWidth));
+    for (int y = first; y <= last; ++y) {
+      for (int x = 0; x < pc::kGraphicsWidth; ++x) rows.push_back(screen.pixel(x, y));
+    }
+    std::vector<std::uint8_t>& shown = m_band_shown[static_cast<std::size_t>(band)];
+    if (rows == shown) continue;
+    if (out.size() >= kFrameBudget || std::chrono::steady_clock::now() - m_frame_started >= kFrameTimeBudget) {
+      m_bands_pending = true;
+      break;
+    }
+    move_to(m_placement.left + 1, m_placement.top + band + 1);
+    out += pixel_band(protocol, screen, m_placement, band);
+    shown = std::move(rows);
+    sent = true;
+  }
+  if (sent && protocol == GraphicsProtocol::kitty) out += "\x1b_Ga=a,i=1,c=1,q=2\x1b\\";
+}
+
+void TerminalDisplay::print_final_screen(const pc::Screens& screens) {
+  const pc::CellGrid& grid = screens.text_screen();
+  const auto row_text = [&grid](int row) {
+    std::string text;
+    for (int column = 1; column <= grid.columns(); ++column) pc::append_utf8(text, pc::cp437_to_unicode(grid.at(column, row)));
+    const std::size_t end = text.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : text.substr(0, end + 1);
+  };
+  int first = 1;
+  while (first < grid.cursor_row() && row_text(first).empty()) ++first;
+  std::string out;
+  for (int row = first; row <= grid.cursor_row(); ++row) out += row_text(row) + "\r\n";
+  const int fd = m_session->output_fd();
+  for (std::size_t sent = 0; sent < out.size();) {
+    const ssize_t n = ::write(fd, out.data() + sent, out.size() - sent);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+}
+
+void TerminalDisplay::shut_down(const pc::Screens& screens) {
   if (m_shut_down) return;
   stop_reader();
   if (m_image_shown && m_capabilities.protocol == GraphicsProtocol::kitty) m_session->write_all(kKittyDeleteAll);
   m_shut_down = true;
   m_session->restore();
+  if (!m_break_seen) print_final_screen(screens);
 }
 
 }  // namespace display::terminal

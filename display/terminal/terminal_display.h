@@ -15,11 +15,13 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "display/display.h"
 #include "display/terminal/capabilities.h"
 #include "display/terminal/cell_frame.h"
 #include "display/terminal/key_decoder.h"
+#include "display/terminal/pixel_images.h"
 #include "display/terminal/terminal_session.h"
 
 namespace display::terminal {
@@ -50,11 +52,24 @@ class TerminalDisplay : public Display {
   void show(const pc::Screens& screens);
 
   const TerminalCapabilities& capabilities() const { return m_capabilities; }
+  // Whether rows of a pixel picture wait for the next frame (for the benchmark, which
+  // shows them all as wait_for_key does).
+  bool frames_pending() const { return m_bands_pending; }
+  // The largest frame written so far and the longest time one took to make (its
+  // writing waits on the terminal, which reads as fast as it draws).
+  struct FrameCosts {
+    std::size_t largest_bytes = 0;
+    std::chrono::steady_clock::duration longest{};
+  };
+  const FrameCosts& frame_costs() const { return m_frame_costs; }
 
  private:
   static constexpr int kPixelsPerClockCheck = 64;
   static constexpr std::chrono::milliseconds kFrameInterval{33};
   static constexpr int kEscapeTimeoutMs = 50;
+  // The most one frame of a pixel protocol sends; rows beyond it go in the next frame.
+  static constexpr std::size_t kFrameBudget = 60 * 1024;
+  static constexpr std::chrono::milliseconds kFrameTimeBudget{5};
 
   // What the reader thread has for the machine.
   struct Inbox {
@@ -65,6 +80,12 @@ class TerminalDisplay : public Display {
   };
 
   void draw(const pc::Screens& screens);
+  // The picture in the pixel protocol: on a fresh screen the black cells and (kitty) the
+  // image, then the bands that changed, as many as the frame's budget takes.
+  void draw_pixels(const pc::Screens& screens, std::string& out);
+  // Prints the text screen's rows that hold text, through the cursor's, on the normal
+  // screen, as the PC's screen stayed when the program ended.
+  void print_final_screen(const pc::Screens& screens);
   void reader_loop();
   void post(std::vector<KeyEvent>& keys, bool ended);
   // Takes everything the reader thread posted: keys into the machine, a resize or a
@@ -93,7 +114,10 @@ class TerminalDisplay : public Display {
   std::deque<KeyEvent> m_keys;  // received, not yet in the machine (held while too small)
   bool m_ended = false;
   TerminalSize m_size;
-  int m_scale = 1;
+  PixelPlacement m_placement;
+  std::vector<std::vector<std::uint8_t>> m_band_shown;  // the screen rows each band shows now
+  bool m_bands_pending = false;  // bands changed that the last frame had no room for
+  bool m_break_seen = false;     // the break key went to the program: nothing is printed at the end
   std::optional<CellFrame> m_shown;   // what the terminal shows in cells; none after a clear is due
   bool m_image_shown = false;     // a pixel image is on the screen
   std::uint64_t m_shown_revision = 0;
@@ -102,6 +126,8 @@ class TerminalDisplay : public Display {
   int m_pixels_since_check = 0;
   std::chrono::steady_clock::time_point m_last_frame{};
   bool m_shut_down = false;
+  FrameCosts m_frame_costs;
+  std::chrono::steady_clock::time_point m_frame_started;
 };
 
 }  // namespace display::terminal

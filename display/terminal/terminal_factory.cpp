@@ -17,17 +17,27 @@ using terminal::TerminalAnswers;
 
 constexpr int kQueryTimeoutMs = 250;
 
+// Reports a BIOMORPH_GRAPHICS that names no mode, once.
+void warn_of_forced_graphics(const terminal::TerminalEnvironment& environment, TerminalProbe& probe) {
+  if (probe.warned) return;
+  probe.warned = true;
+  std::string warning;
+  terminal::choose_capabilities(environment, nullptr, &warning);
+  if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+}
+
 }  // namespace
 
 TerminalProbe probe_terminal() {
   TerminalProbe probe;
   const terminal::TerminalEnvironment environment = terminal::read_environment();
+  warn_of_forced_graphics(environment, probe);
   if (terminal::should_query(environment)) {
     std::string error;
     // Raw mode for the exchange only, with every way out covered, the screen untouched.
     auto session = terminal::TerminalSession::open(STDIN_FILENO, STDOUT_FILENO, error, false);
     if (!session) return probe;
-    probe.answers = terminal::query_terminal(STDIN_FILENO, STDOUT_FILENO, environment.term, kQueryTimeoutMs);
+    probe.answers = terminal::query_terminal(STDIN_FILENO, STDOUT_FILENO, environment, kQueryTimeoutMs);
     session->restore();
   }
   const terminal::TerminalCapabilities capabilities =
@@ -39,23 +49,23 @@ TerminalProbe probe_terminal() {
   // Character cells are exact too when the terminal has room for half blocks.
   winsize size{};
   if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
-    probe.shows_pixels_exactly = terminal::choose_cell_layout(size.ws_col, size.ws_row).half_blocks;
+    probe.shows_pixels_exactly =
+        terminal::choose_cell_geometry(size.ws_col, size.ws_row, capabilities.symbols).exact;
   }
   return probe;
 }
 
 MadeDisplay make_terminal_display(const DisplayRequest& /*request*/, const TerminalProbe& probe) {
   const terminal::TerminalEnvironment environment = terminal::read_environment();
-  std::string warning;
-  terminal::choose_capabilities(environment, nullptr, &warning);
-  if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+  TerminalProbe warned = probe;
+  warn_of_forced_graphics(environment, warned);
 
   std::string error;
   auto session = terminal::TerminalSession::open(STDIN_FILENO, STDOUT_FILENO, error);
   if (!session) return MadeDisplay::failed(DisplayFailure::Kind::cannot_start, error);
   std::optional<TerminalAnswers> answers = probe.answers;
   if (!answers && terminal::should_query(environment)) {
-    answers = terminal::query_terminal(STDIN_FILENO, STDOUT_FILENO, environment.term, kQueryTimeoutMs);
+    answers = terminal::query_terminal(STDIN_FILENO, STDOUT_FILENO, environment, kQueryTimeoutMs);
   }
   const bool use_answers = answers && terminal::should_query(environment);
   const terminal::TerminalCapabilities capabilities =

@@ -14,6 +14,7 @@ namespace display {
 struct TerminalProbe {
   std::optional<terminal::TerminalAnswers> answers;  // none when the terminal was not asked
   bool shows_pixels_exactly = false;
+  bool warned = false;  // a wrong BIOMORPH_GRAPHICS was reported already
 };
 
 // Called by the automatic choice, only when standard input and output are a terminal.

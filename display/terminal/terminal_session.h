@@ -36,6 +36,7 @@ class TerminalSession {
   void restore();
 
   int input_fd() const { return m_input_fd; }
+  int output_fd() const { return m_output_fd; }
   // A descriptor that becomes readable when a signal handler has news (a resize, a
   // return from a stop) or when wake() is called; the reader thread polls it.
   int wake_fd() const;

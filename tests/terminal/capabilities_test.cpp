@@ -77,30 +77,30 @@ TEST(ChooseCapabilities, FromEnvironmentAndAnswers) {
   };
   const Case cases[] = {
       {"xterm vt340 answers sixel", environment("xterm"), &sixel, GraphicsProtocol::sixel, ColourDepth::sixteen,
-       SymbolSet::blocks},
+       SymbolSet::quadrants},
       {"kitty by its answer", environment("xterm-256color"), &kitty, GraphicsProtocol::kitty, ColourDepth::fixed_256,
-       SymbolSet::blocks},
+       SymbolSet::quadrants},
       {"tmux with 256 colours", environment("tmux-256color", "", true), &plain, GraphicsProtocol::cells,
-       ColourDepth::fixed_256, SymbolSet::blocks},
+       ColourDepth::fixed_256, SymbolSet::quadrants},
       {"kitty by its name", environment("xterm-kitty"), nullptr, GraphicsProtocol::kitty, ColourDepth::true_colour,
-       SymbolSet::blocks},
+       SymbolSet::sextants},
       {"kitty's name inside tmux: no passthrough", environment("xterm-kitty", "", true), &plain,
-       GraphicsProtocol::cells, ColourDepth::true_colour, SymbolSet::blocks},
+       GraphicsProtocol::cells, ColourDepth::true_colour, SymbolSet::sextants},
       {"iTerm2 by its name", with(environment("xterm-256color"), &TerminalEnvironment::term_program, "iTerm.app"), &plain, GraphicsProtocol::iterm,
-       ColourDepth::true_colour, SymbolSet::blocks},
+       ColourDepth::true_colour, SymbolSet::quadrants},
       {"plain terminal with true colour", with(environment("xterm-256color"), &TerminalEnvironment::colorterm, "truecolor"), &plain,
-       GraphicsProtocol::cells, ColourDepth::true_colour, SymbolSet::blocks},
+       GraphicsProtocol::cells, ColourDepth::true_colour, SymbolSet::quadrants},
       {"WezTerm by its version: iTerm2 images", environment("xterm-256color"), &wezterm_over_ssh,
-       GraphicsProtocol::iterm, ColourDepth::true_colour, SymbolSet::blocks},
+       GraphicsProtocol::iterm, ColourDepth::true_colour, SymbolSet::sextants},
       {"kitty by its version", environment("xterm-256color"), &kitty_by_version, GraphicsProtocol::kitty,
-       ColourDepth::true_colour, SymbolSet::blocks},
-      {"Linux console", environment("linux"), &plain, GraphicsProtocol::cells, ColourDepth::sixteen, SymbolSet::console},
+       ColourDepth::true_colour, SymbolSet::sextants},
+      {"Linux console", environment("linux"), &plain, GraphicsProtocol::cells, ColourDepth::sixteen, SymbolSet::half_blocks},
       {"forced cells over sixel", environment("xterm", "cells"), &sixel, GraphicsProtocol::cells,
-       ColourDepth::sixteen, SymbolSet::blocks},
+       ColourDepth::sixteen, SymbolSet::quadrants},
       {"forced sixel without answers", environment("screen", "sixel"), nullptr,
-       GraphicsProtocol::sixel, ColourDepth::sixteen, SymbolSet::blocks},
+       GraphicsProtocol::sixel, ColourDepth::sixteen, SymbolSet::quadrants},
       {"an unknown forced mode is ignored", environment("xterm", "ascii"), &sixel,
-       GraphicsProtocol::sixel, ColourDepth::sixteen, SymbolSet::blocks},
+       GraphicsProtocol::sixel, ColourDepth::sixteen, SymbolSet::quadrants},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -112,14 +112,30 @@ TEST(ChooseCapabilities, FromEnvironmentAndAnswers) {
   std::string warning;
   choose_capabilities(environment("xterm", "ascii"), nullptr, &warning);
   EXPECT_NE(warning.find("ascii"), std::string::npos);
+  EXPECT_NE(warning.find("kitty, sixel, iterm, cells"), std::string::npos);
+  // Outside input is quoted escaped: no control byte reaches the terminal.
+  choose_capabilities(environment("xterm", "a\x1b[2Jb"), nullptr, &warning);
+  EXPECT_EQ(warning.find('\x1b'), std::string::npos) << warning;
 }
 
 TEST(TerminalQueries, DeviceAttributesComeLastAndTheConsoleIsAskedOnlyThat) {
-  const std::string queries = terminal_queries("xterm-256color");
+  const std::string queries = terminal_queries("xterm-256color", false);
   EXPECT_EQ(queries.substr(queries.size() - 3), "\x1b[c");
   EXPECT_NE(queries.find("\x1b_G"), std::string::npos);
   EXPECT_NE(queries.find("\x1b[>0q"), std::string::npos);
-  EXPECT_EQ(terminal_queries("linux"), "\x1b[c");
+  EXPECT_NE(queries.find("\x1b[?2;1;0S"), std::string::npos);
+  EXPECT_EQ(terminal_queries("linux", false), "\x1b[c");
+  // Inside tmux no kitty query, which tmux would show as the pane's title.
+  EXPECT_EQ(terminal_queries("tmux-256color", true).find("\x1b_G"), std::string::npos);
+}
+
+TEST(ParseAnswers, ReadsTheLargestSixelImage) {
+  const TerminalAnswers answers = parse_answers("\x1b[?2;0;1000;858S\x1b[?63;4c");
+  EXPECT_EQ(answers.graphics_max_width_px, 1000);
+  EXPECT_EQ(answers.graphics_max_height_px, 858);
+  EXPECT_TRUE(answers.other_input.empty());
+  // A refusal (status 3) says no size.
+  EXPECT_EQ(parse_answers("\x1b[?2;3;0S").graphics_max_width_px, 0);
 }
 
 }  // namespace

@@ -41,13 +41,33 @@ std::vector<std::uint8_t> base64_decode(const std::string& text) {
   return out;
 }
 
-TEST(KittyImage, IsTheScreenEnlargedExactlyAndSmall) {
+// The colour a placement shows at (x, y) of its image: the enlarged screen, black beyond.
+std::uint32_t expected_rgb(const pc::GraphicsScreen& screen, const PixelPlacement& placement, int x, int y) {
+  const int sx = x / placement.scale;
+  const int sy = y / placement.scale;
+  return sx < 320 && sy < 200 ? pc::kPaletteRgb[screen.pixel(sx, sy)] : 0;
+}
+
+// A placement of scale 2 on cells of 7 x 15 pixels, so that bands cut through pixels.
+PixelPlacement test_placement() {
+  return choose_pixel_placement(GraphicsProtocol::kitty, 100, 30, 700, 450, 0, 0);
+}
+
+std::string key_value(const std::string& keys, const std::string& key) {
+  const std::size_t at = ("," + keys).find("," + key + "=");
+  if (at == std::string::npos) return {};
+  const std::size_t end = keys.find(',', at);
+  return keys.substr(at + key.size() + 1, end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
+}
+
+TEST(KittyBand, EditsItsRowsOfTheImageExactlyInSmallChunks) {
   pc::GraphicsScreen screen;
   draw_test_picture(screen);
-  for (int scale : {1, 2}) {
-    SCOPED_TRACE(scale);
-    const std::string bytes = kitty_image(screen, scale);
-    // Gather the payload of every chunk; the first carries the keys.
+  const PixelPlacement placement = test_placement();
+  ASSERT_EQ(placement.scale, 2);
+  for (int band : {0, 13, 26}) {
+    SCOPED_TRACE(band);
+    const std::string bytes = pixel_band(GraphicsProtocol::kitty, screen, placement, band);
     std::string payload;
     std::string keys;
     std::size_t at = 0;
@@ -64,26 +84,32 @@ TEST(KittyImage, IsTheScreenEnlargedExactlyAndSmall) {
       at = end;
     }
     EXPECT_TRUE(last_seen);
-    EXPECT_NE(keys.find("f=24"), std::string::npos);
-    EXPECT_NE(keys.find("o=z"), std::string::npos);
-    EXPECT_NE(keys.find("s=" + std::to_string(320 * scale)), std::string::npos);
-    EXPECT_NE(keys.find("v=" + std::to_string(200 * scale)), std::string::npos);
+    EXPECT_EQ(key_value(keys, "a"), "f");
+    EXPECT_EQ(key_value(keys, "r"), "1");
+    EXPECT_EQ(key_value(keys, "o"), "z");
+    const int top = std::stoi(key_value(keys, "y"));
+    const int width = std::stoi(key_value(keys, "s"));
+    const int height = std::stoi(key_value(keys, "v"));
+    EXPECT_EQ(top, band * 15);
+    EXPECT_EQ(width, placement.width_px());
+    EXPECT_EQ(height, 15);
     const std::vector<std::uint8_t> packed = base64_decode(payload);
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(320 * scale * 200 * scale * 3));
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width * height * 3));
     uLongf size = static_cast<uLongf>(rgb.size());
     ASSERT_EQ(uncompress(rgb.data(), &size, packed.data(), static_cast<uLong>(packed.size())), Z_OK);
     ASSERT_EQ(size, rgb.size());
-    for (int y = 0; y < 200 * scale; ++y) {
-      for (int x = 0; x < 320 * scale; ++x) {
-        const std::uint8_t* p = &rgb[static_cast<std::size_t>((y * 320 * scale + x) * 3)];
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const std::uint8_t* p = &rgb[static_cast<std::size_t>((y * width + x) * 3)];
         const std::uint32_t shown = (static_cast<std::uint32_t>(p[0]) << 16) | (p[1] << 8) | p[2];
-        ASSERT_EQ(shown, pc::kPaletteRgb[screen.pixel(x / scale, y / scale)]) << x << ", " << y;
+        ASSERT_EQ(shown, expected_rgb(screen, placement, x, top + y)) << x << ", " << y;
       }
     }
   }
+  EXPECT_NE(kitty_start(placement).find("a=T"), std::string::npos);
 }
 
-// A sixel image decoded to colour registers: enough of the format to check what libchafa sends.
+// A sixel image decoded to colour registers: enough of the format to check what is sent.
 struct SixelPicture {
   int width = 0;
   int height = 0;
@@ -154,14 +180,15 @@ SixelPicture decode_sixel(const std::string& bytes) {
   return picture;
 }
 
-TEST(SixelImage, IsTheScreenEnlargedExactlyInFourRegisters) {
+TEST(SixelBand, IsItsRowsOfTheScreenEnlargedExactlyInFourRegisters) {
   pc::GraphicsScreen screen;
   draw_test_picture(screen);
-  for (int scale : {1, 2}) {
-    SCOPED_TRACE(scale);
-    const SixelPicture picture = decode_sixel(sixel_image(screen, scale));
-    ASSERT_EQ(picture.width, 320 * scale);
-    ASSERT_EQ(picture.height, 200 * scale);
+  const PixelPlacement placement = test_placement();
+  for (int band : {0, 13, 26}) {
+    SCOPED_TRACE(band);
+    const SixelPicture picture = decode_sixel(pixel_band(GraphicsProtocol::sixel, screen, placement, band));
+    ASSERT_EQ(picture.width, placement.width_px());
+    ASSERT_EQ(picture.height, 15);
     // Four registers, fit for a VT340's 16, each its colour to the nearest whole percent.
     ASSERT_EQ(picture.percentages.size(), 4u);
     for (const auto& [reg, percent] : picture.percentages) {
@@ -171,42 +198,54 @@ TEST(SixelImage, IsTheScreenEnlargedExactlyInFourRegisters) {
       EXPECT_EQ(percent[1], static_cast<int>(std::lround(((rgb >> 8) & 0xFF) * 100 / 255.0))) << reg;
       EXPECT_EQ(percent[2], static_cast<int>(std::lround((rgb & 0xFF) * 100 / 255.0))) << reg;
     }
-    // Every pixel is drawn in the register of its colour.
-    for (int y = 0; y < 200 * scale; ++y) {
-      for (int x = 0; x < 320 * scale; ++x) {
+    // Every pixel of the band is drawn in the register of its colour, and none below it.
+    for (int y = 0; y < 15; ++y) {
+      for (int x = 0; x < picture.width; ++x) {
         const int reg = picture.registers[static_cast<std::size_t>(y * picture.width + x)];
-        const int expected = screen.pixel(x / scale, y / scale);
+        const std::uint32_t expected = expected_rgb(screen, placement, x, band * 15 + y);
         ASSERT_NE(reg, -1) << x << ", " << y;
-        ASSERT_EQ(reg, expected) << x << ", " << y;
+        ASSERT_EQ(pc::kPaletteRgb[static_cast<std::size_t>(reg)], expected) << x << ", " << y;
       }
     }
   }
 }
 
-TEST(ItermImage, IsAnInlinePngOfTheScaledSize) {
+TEST(ItermBand, IsAnInlinePngOfTheBandsSize) {
   pc::GraphicsScreen screen;
-  const std::string bytes = iterm_image(screen, 2);
+  const PixelPlacement placement = test_placement();
+  const std::string bytes = pixel_band(GraphicsProtocol::iterm, screen, placement, 3);
   EXPECT_EQ(bytes.rfind("\x1b]1337;File=inline=1;", 0), 0u);
-  EXPECT_NE(bytes.find("width=640px;height=400px"), std::string::npos);
+  EXPECT_NE(bytes.find("width=" + std::to_string(placement.width_px()) + "px;height=15px"), std::string::npos);
   const std::vector<std::uint8_t> png = base64_decode(bytes.substr(bytes.find(':') + 1));
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(png[1], 'P');
   EXPECT_EQ(bytes.back(), '\a');
 }
 
-TEST(ChoosePixelScale, LargestWholeScaleThatFits) {
+TEST(ChoosePixelPlacement, LargestWholeScaleWithinTheWindowAndTheLimitCentred) {
   struct Case {
+    const char* name;
     GraphicsProtocol protocol;
-    int width, height, cell_height, expected;
+    int columns, rows, width, height, limit_width, limit_height;
+    int scale, left, top;
   };
   const Case cases[] = {
-      {GraphicsProtocol::sixel, 480, 325, 13, 1}, {GraphicsProtocol::sixel, 1280, 600, 16, 2},
-      {GraphicsProtocol::sixel, 1280, 420, 16, 1}, {GraphicsProtocol::kitty, 1280, 600, 20, 3},
-      {GraphicsProtocol::kitty, 0, 0, 0, 1},        {GraphicsProtocol::kitty, 200, 100, 10, 1},
+      {"sixel at 80 x 25 of 6 x 13", GraphicsProtocol::sixel, 80, 25, 480, 325, 0, 0, 1, 13, 4},
+      {"sixel leaves the bottom row", GraphicsProtocol::sixel, 160, 25, 1280, 400, 0, 0, 1, 60, 5},
+      {"xterm's limit of 1000 pixels", GraphicsProtocol::sixel, 215, 66, 1290, 1122, 1000, 858, 3, 27, 14},
+      {"no answer: 1000 pixels assumed", GraphicsProtocol::sixel, 215, 66, 1290, 1122, 0, 0, 3, 27, 14},
+      {"kitty has no limit", GraphicsProtocol::kitty, 215, 66, 1290, 1122, 0, 0, 4, 0, 9},
+      {"pixel size unknown", GraphicsProtocol::kitty, 100, 40, 0, 0, 0, 0, 1, 0, 0},
+      {"too small for scale 1", GraphicsProtocol::kitty, 80, 24, 200, 100, 0, 0, 1, 0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-    EXPECT_EQ(choose_pixel_scale(c.protocol, c.width, c.height, c.cell_height), c.expected);
+    SCOPED_TRACE(c.name);
+    const PixelPlacement placement = choose_pixel_placement(c.protocol, c.columns, c.rows, c.width, c.height,
+                                                            c.limit_width, c.limit_height);
+    EXPECT_EQ(placement.scale, c.scale);
+    EXPECT_EQ(placement.left, c.left);
+    EXPECT_EQ(placement.top, c.top);
+    EXPECT_LE(placement.left + placement.columns, c.columns);
   }
 }
 

@@ -116,6 +116,14 @@ def read_snapshot(path):
     return [l.rstrip() for l in grid], (int(column), int(row))
 
 
+def through_view(grid, cursor, rows):
+    """The text screen as a pane of `rows` rows shows it: the rows that hold the cursor."""
+    if rows >= len(grid):
+        return grid, cursor
+    first = min(max(cursor[1] - rows, 0), len(grid) - rows)
+    return grid[first:first + rows], (cursor[0], cursor[1] - first)
+
+
 def screen_matches(pane, grid, cursor):
     shown = [l.rstrip() for l in pane.lines()][:len(grid)]
     shown += [""] * (len(grid) - len(shown))
@@ -144,6 +152,7 @@ class Session:
     """One program in one pane, with the headless snapshots of the same key script."""
 
     def __init__(self, binary, script, columns=80, rows=25):
+        self.columns, self.rows = columns, rows
         self.binary = os.path.abspath(binary)
         self.program = os.path.basename(binary)
         self.work = tempfile.mkdtemp(prefix="terminal-e2e-")
@@ -169,13 +178,13 @@ class Session:
         self.pane.close()
         shutil.rmtree(self.work, ignore_errors=True)
 
-    def start(self, extra=""):
+    def start(self, extra="", args=""):
         # The shell records the settings before and after, and how the program ended.
         # A script, since an interactive shell drops the rest of a command line after a
         # program that died by SIGINT.
         with open(os.path.join(self.work, "run.sh"), "w") as f:
-            f.write("ulimit -c 0\nstty -g > before\n%s %s --terminal --save saved\necho $? > status\n"
-                    "stty -g > after\n" % (extra, self.binary))
+            f.write("ulimit -c 0\nstty -g > before\n%s %s --terminal --save saved %s\necho $? > status\n"
+                    "stty -g > after\n" % (extra, self.binary, args))
         self.pane.run("cd %s; bash run.sh" % self.work)
 
     def status(self):
@@ -208,6 +217,7 @@ class Session:
         grid, cursor = read_snapshot(os.path.join(self.expected, name + ".txt"))
         if len(grid[0]) <= 40 and len(grid) == 25 and any(len(l) > 0 for l in grid) and name.startswith("pic"):
             return self.check_picture(name, grid)
+        grid, cursor = through_view(grid, cursor, self.rows)
         try:
             self.pane.wait_for(lambda: screen_matches(self.pane, grid, cursor), "snapshot " + name, timeout)
         except Failure:
@@ -220,12 +230,16 @@ class Session:
         number = int(re.sub(r"\D", "", name) or "1")
         self.pane.wait_for(lambda: len(self.pictures_saved()) >= number, "picture %d to stand" % number)
         del count
-        # Each text cell of 40 is two terminal cells of 80 in an 80 x 25 pane.
+
         def labels_shown():
+            # Every run of the labels on a row of its own order, at or below the row before.
             shown = self.pane.lines()
+            at = 0
             for row, column, text in label_runs(grid):
-                if row >= len(shown) or shown[row][2 * column:2 * column + len(text)] != text:
+                found = next((r for r in range(at, len(shown)) if text in shown[r]), None)
+                if found is None:
                     return False
+                at = found
             return True
         self.pane.wait_for(labels_shown, "the labels of " + name)
 
@@ -245,19 +259,36 @@ class Session:
                     raise Failure("picture %s differs from the headless one" % name)
 
 
-def whole_session(binary, choice):
+def check_final_screen(s, snapshot, typed):
+    """After the end, the last text screen's rows, from its first non-blank row through
+    the cursor's, stand on the normal screen under the command that ran the program."""
+    grid, cursor = read_snapshot(os.path.join(s.expected, snapshot + ".txt"))
+    first = next(i for i, line in enumerate(grid) if line)
+    want = grid[first:cursor[1]]
+    want[-1] = want[-1].ljust(cursor[0] - 1) + typed
+
+    def shown():
+        lines = [l.rstrip() for l in s.pane.lines()]
+        starts = [i for i, l in enumerate(lines) if "bash run.sh" in l]
+        return starts and lines[starts[-1] + 1:starts[-1] + 1 + len(want)] == want
+    s.pane.wait_for(shown, "the final screen on the normal screen:\n" + "\n".join(want))
+
+
+def whole_session(binary, choice, columns=80, rows=25):
     script = ("{snap banner}-2\n-2\n4\n{snap confirm}y{snap menu}%s\n{snap pic1}x{snap again}y\n"
               "{snap banner2}-1.5\n-1.5\n3\ny%s\n{snap pic2}x{snap again2}n\n" % (choice, choice))
-    with Session(binary, script) as s:
+    with Session(binary, script, columns, rows) as s:
         s.start()
         s.type_script()
         s.check_ended(0)
         if len(s.pictures_saved()) != 2:
             raise Failure("pictures saved: %s" % s.pictures_saved())
         s.check_pictures_equal_headless()
-        # The alternate screen was left: the shell's own lines are back.
+        # The alternate screen was left: the shell's own lines are back, and under them
+        # the last screen as the PC left it.
         if "bash run.sh" not in s.pane.text():
             raise Failure("the shell's screen did not come back:\n" + s.pane.text())
+        check_final_screen(s, "again2", "n")
 
 
 def ended_by(binary, how):
@@ -284,6 +315,11 @@ def ended_by(binary, how):
         s.check_ended(expected_status)
         if "bash run.sh" not in s.pane.text():
             raise Failure("the shell's screen did not come back:\n" + s.pane.text())
+        # After a break or a signal the program's screen is not printed.
+        lines = s.pane.lines()
+        after = lines[max(i for i, l in enumerate(lines) if "bash run.sh" in l) + 1:]
+        if any(word in l for l in after for word in ("\u2554", "Where", "REAL PART", "Again")):
+            raise Failure("the program's screen was printed after a break:\n" + s.pane.text())
 
 
 def too_small(binary):
@@ -292,11 +328,11 @@ def too_small(binary):
         s.start()
         s.check_snapshot("banner")
         s.pane.resize(70, 20)
-        s.pane.wait_for(lambda: "at least 80 x 25" in s.pane.text(), "the notice")
+        s.pane.wait_for(lambda: "at least 80 x 24" in s.pane.text(), "the notice")
         s.pane.send_literal("-2")
         s.pane.send_key("Enter")
         time.sleep(0.3)
-        if "at least 80 x 25" not in s.pane.text():
+        if "at least 80 x 24" not in s.pane.text():
             raise Failure("the notice went away while the pane was too small:\n" + s.pane.text())
         s.pane.resize(80, 25)
         s.check_snapshot("entered")
@@ -391,8 +427,10 @@ def half_blocks(binary):
                 row = shown[y // 2] if y // 2 < len(shown) else []
                 for x in range(320):
                     c, fg, bg = row[x] if x < len(row) else (" ", 0, 0)
-                    colour = fg if c == "\u2580" and y % 2 == 0 else bg
-                    if c not in (" ", "\u2580") or colour != picture[y][x]:
+                    upper = c == "\u2580" and y % 2 == 0
+                    lower = c == "\u2584" and y % 2 == 1
+                    colour = fg if upper or lower else bg
+                    if c not in (" ", "\u2580", "\u2584") or colour != picture[y][x]:
                         return "pixel %d,%d shows %r %06x, the picture has %06x" % (x, y, c, colour or 0,
                                                                                    picture[y][x])
             return None
@@ -405,6 +443,164 @@ def half_blocks(binary):
         s.pane.send_literal("n")
         s.pane.send_key("Enter")
         s.check_ended(0)
+
+
+def cell_geometry(columns, rows):
+    """Where the display puts the graphics screen in a pane of character cells: the
+    largest centred area of the screen's 4:3 shape, for cells half as wide as tall."""
+    height = max(1, min(rows, int(columns * 0.5 / (4.0 / 3.0))))
+    width = min(columns, max(1, int(height * (4.0 / 3.0) / 0.5 + 0.5)))
+    return (columns - width) // 2, (rows - height) // 2, width, height
+
+
+def is_symbol(c):
+    return c == " " or "\u2580" <= c <= "\u259f" or "\U0001fb00" <= c <= "\U0001fb3b"
+
+
+def cells_picture(binary, columns, rows):
+    """Forced character cells: every cell shows only colours of the pixels it covers, and
+    the real axis's right-hand value begins where it begins on the PC's screen."""
+    if shutil.which("convert") is None:
+        raise Skip("ImageMagick's convert is not installed")
+    choice = "1" if "biomorph" in binary else "2"
+    left, top, width, height = cell_geometry(columns, rows)
+    with Session(binary, "-2\n-2\n4\ny%s\n{snap pic}" % choice, columns, rows) as s:
+        s.start("BIOMORPH_GRAPHICS=cells")
+        s.type_script()
+        s.pane.wait_for(lambda: s.pictures_saved(), "the picture to stand")
+        picture = read_picture(os.path.join(s.saved, s.pictures_saved()[0]))
+        # The labels are written as text, in white on black, over the text cells that
+        # hold a character.
+        grid, _ = read_snapshot(os.path.join(s.expected, "pic.txt"))
+        text_cells = {(c, r) for r, line in enumerate(grid) for c, ch in enumerate(line) if ch != " "}
+
+        def fault():
+            shown = cells_with_colours(s.pane.tmux("capture-pane", "-e", "-p", "-t", "t"))
+            for row in range(height):
+                cells = shown[top + row] if top + row < len(shown) else []
+                labels = [i for i, cell in enumerate(cells) if not is_symbol(cell[0])]
+                y0, y1 = row * 200 // height, -(-(row + 1) * 200 // height)
+                for column in range(width):
+                    x = left + column
+                    # capture-pane leaves out a row's trailing blanks: black ones here.
+                    c, fg, bg = cells[x] if x < len(cells) else (" ", 0, 0x000000)
+                    if any(abs(x - i) <= 2 for i in labels):
+                        continue  # a label written as text
+                    x0, x1 = column * 320 // width, -(-(column + 1) * 320 // width)
+                    present = {picture[y][px] for y in range(y0, y1) for px in range(x0, x1)}
+                    if any((px // 8, y // 8) in text_cells for y in range(y0, y1) for px in range(x0, x1)):
+                        present |= {0x000000, 0xFFFFFF}
+                    shown_colours = [bg] if c == " " else [fg, bg]
+                    for colour in shown_colours:
+                        if colour not in present:
+                            return "cell %d,%d %r shows %s, its pixels have %s" % (
+                                x + 1, top + row + 1, c, "%06x" % colour if colour is not None else None,
+                                " ".join("%06x" % p for p in sorted(present)))
+            axis = [l for l in s.pane.lines() if "REAL PART" in l]
+            expected = left + int(272 * width / 320 + 0.5)
+            if not axis or axis[0].rfind("2.00") != expected:
+                return "the real axis's right-hand value is not at column %d: %r" % (expected + 1, axis)
+            return None
+
+        try:
+            s.pane.wait_for(lambda: fault() is None, "the picture in its own colours")
+        except Failure:
+            raise Failure(fault())
+        s.pane.send_literal("x")
+        s.pane.send_literal("n")
+        s.pane.send_key("Enter")
+        s.check_ended(0)
+
+
+def notes(binary):
+    """One line on standard error when the terminal is not used although standard input
+    is one, and for a BIOMORPH_GRAPHICS that names no mode, then the terminal as usual."""
+    program = os.path.basename(binary)
+    with Session(binary, "") as s:
+        s.pane.run("cd %s; %s 2>headless-note | cat > out; echo done-$? > status" % (s.work, s.binary))
+        time.sleep(0.5)
+        s.pane.send_key("C-d")  # the end of the input: the headless display's script is empty
+        path = os.path.join(s.work, "status")
+        s.pane.wait_for(lambda: os.path.exists(path) and "done" in open(path).read(), "the headless run to end")
+        note = open(os.path.join(s.work, "headless-note")).read()
+        if note.count("\n") != 1 or "headless display" not in note or "standard output is not a terminal" not in note:
+            raise Failure("the note for the headless display: %r" % note)
+        with open(os.path.join(s.work, "run2.sh"), "w") as f:
+            f.write("BIOMORPH_GRAPHICS=bogus %s 2>warning\necho done-$? > status2\n" % s.binary)
+        s.pane.run("bash run2.sh")
+        s.pane.wait_for(lambda: "Where do you want" in s.pane.text(), "the dialogue in the terminal")
+        s.pane.send_key("C-c")
+        path = os.path.join(s.work, "status2")
+        s.pane.wait_for(lambda: os.path.exists(path) and "done" in open(path).read(), "the program to end")
+        warning = open(os.path.join(s.work, "warning")).read()
+        if warning.count("\n") != 1 or "bogus" not in warning or "kitty, sixel, iterm, cells" not in warning:
+            raise Failure("the warning for BIOMORPH_GRAPHICS=bogus: %r" % warning)
+        del program
+
+
+def paced(binary):
+    """With --pace the picture grows slowly, and a key still stops it at once."""
+    choice = "1" if "biomorph" in binary else "2"
+    with Session(binary, "-2\n-2\n4\ny%s\n" % choice) as s:
+        s.start(args="--pace 2000")
+        s.type_script()
+        s.pane.wait_for(lambda: "REAL PART" in s.pane.text(), "the graphics screen")
+        time.sleep(1)
+        if s.pictures_saved():
+            raise Failure("at 2000 pixels a second the picture stood after a second")
+        s.pane.send_literal("x")
+        s.pane.wait_for(lambda: s.pictures_saved(), "the key to stop the drawing", timeout=5)
+        with open(os.path.join(s.saved, s.pictures_saved()[0]), "rb") as a, \
+                open(os.path.join(s.expected, s.pictures_saved()[0]), "rb") as b:
+            if a.read() == b.read():
+                raise Failure("the stopped picture is the whole picture")
+        s.pane.send_literal("x")
+        s.pane.send_literal("n")
+        s.pane.send_key("Enter")
+        s.check_ended(0)
+
+
+def start_xvfb():
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
+                               "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    deadline = time.time() + TIMEOUT
+    while not number.endswith(b"\n") and time.time() < deadline:
+        chunk = os.read(read_end, 16)
+        if not chunk:
+            break
+        number += chunk
+    os.close(read_end)
+    if not number.endswith(b"\n"):
+        server.kill()
+        raise Failure("Xvfb did not start")
+    return server, ":" + number.decode().strip()
+
+
+def window_note(binary):
+    """A terminal without pixels and a desktop: the session moves to a window, and the
+    terminal says so in one line."""
+    if shutil.which("Xvfb") is None:
+        raise Skip("Xvfb is not installed")
+    server, display = start_xvfb()
+    try:
+        with Session(binary, "") as s:
+            with open(os.path.join(s.work, "run3.sh"), "w") as f:
+                f.write("DISPLAY=%s sh -c 'echo $$ > pid; exec \"$0\"' %s\necho $? > status\n" % (display, s.binary))
+            s.pane.run("cd %s; bash run3.sh" % s.work)
+            s.pane.wait_for(lambda: "desktop window" in s.pane.text(), "the note on the window")
+            text = s.pane.text().replace("\n", "")
+            if text.count("desktop window") != 1 or "closing the window ends the program" not in text:
+                raise Failure("the note on the window:\n" + s.pane.text())
+            with open(os.path.join(s.work, "pid")) as f:
+                os.kill(int(f.read()), signal.SIGTERM)
+            path = os.path.join(s.work, "status")
+            s.pane.wait_for(lambda: os.path.exists(path) and open(path).read().strip(), "the program to end")
+    finally:
+        server.terminate()
+        server.wait(timeout=5)
 
 
 def type_ahead(binary):
@@ -432,6 +628,13 @@ def main():
     cases = {
         "whole-session": lambda: whole_session(binary, "1" if "biomorph" in binary else "2"),
         "whole-session-last-choice": lambda: whole_session(binary, "5" if "biomorph" in binary else "3"),
+        "whole-session-80x24": lambda: whole_session(binary, "1" if "biomorph" in binary else "2", 80, 24),
+        "cells-80x24": lambda: cells_picture(binary, 80, 24),
+        "cells-100x40": lambda: cells_picture(binary, 100, 40),
+        "cells-200x60": lambda: cells_picture(binary, 200, 60),
+        "notes": lambda: notes(binary),
+        "window-note": lambda: window_note(binary),
+        "pace": lambda: paced(binary),
         "too-small": lambda: too_small(binary),
         "suspend": lambda: suspend(binary),
         "half-blocks": lambda: half_blocks(binary),

@@ -55,29 +55,36 @@ def through_sixel(rgb):
     return tuple((round(c * 100 / 255) * 255 + 50) // 100 for c in rgb)
 
 
+def bounds(width, height, pixels):
+    """The smallest box (x0, y0, x1, y1) that holds every pixel that is not black."""
+    xs, ys = [], []
+    for y in range(height):
+        row = pixels[y * width * 3:(y + 1) * width * 3]
+        if row.strip(b"\x00"):
+            ys.append(y)
+            first = (len(row) - len(row.lstrip(b"\x00"))) // 3
+            last = (len(row.rstrip(b"\x00")) - 1) // 3
+            xs += [first, last]
+    return (min(xs), min(ys), max(xs), max(ys)) if xs else None
+
+
 def compare(screen, picture):
-    """Finds the scale and place of the picture on the screen; returns (mismatches, scale, x, y)."""
+    """Finds the scale and place of the picture on the screen, where black surrounds it
+    (the X screen's root and xterm's background are black); returns (mismatches, scale, x, y)."""
     sw, sh, s = screen
     pw, ph, p = picture
     want = [through_sixel(tuple(p[i:i + 3])) for i in range(0, pw * ph * 3, 3)]
 
     def shown(x, y):
         i = (y * sw + x) * 3
-        return tuple(s[i:i + 3])
+        return tuple(s[i:i + 3]) if 0 <= x < sw and 0 <= y < sh else None
 
-    best = None
-    for scale in (1, 2, 3, 4):
-        if pw * scale > sw or ph * scale > sh:
-            break
-        for oy in range(0, 16):
-            for ox in range(0, 16):
-                if ox + pw * scale > sw or oy + ph * scale > sh:
-                    continue
-                bad = sum(1 for y in range(0, ph, 5) for x in range(0, pw, 5)
-                          if shown(ox + x * scale, oy + y * scale) != want[y * pw + x])
-                if best is None or bad < best[0]:
-                    best = (bad, scale, ox, oy)
-    _, scale, ox, oy = best
+    shown_box, picture_box = bounds(sw, sh, s), bounds(pw, ph, p)
+    if shown_box is None:
+        return [(0, 0, None, want[0])], 0, 0, 0
+    scale = (shown_box[2] - shown_box[0] + 1) // (picture_box[2] - picture_box[0] + 1)
+    scale = max(scale, 1)
+    ox, oy = shown_box[0] - picture_box[0] * scale, shown_box[1] - picture_box[1] * scale
     # Every screen pixel of the enlarged picture, not only one of each block.
     mismatches = []
     for y in range(ph * scale):
@@ -103,8 +110,8 @@ def main():
     processes = []
     try:
         read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten",
-                                 "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24", "-br",
+                                 "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
         processes.append(xvfb)
         os.close(write_end)
         number = b""
@@ -119,7 +126,7 @@ def main():
         title = "sixel-test-%d" % os.getpid()
         # The window stays after the program, so that the last key's release still finds it.
         inner = "cd %s && %s --terminal --save saved; echo $? > status; sleep 60" % (work, binary)
-        xterm = subprocess.Popen(["xterm", "-ti", "vt340", "-T", title, "-geometry", "%dx%d+0+0" % (columns, rows),
+        xterm = subprocess.Popen(["xterm", "-ti", "vt340", "-bg", "black", "-fg", "grey", "-T", title, "-geometry", "%dx%d+0+0" % (columns, rows),
                                   "-xrm", "XTerm*allowSendEvents: true", "-e", "bash", "-c", inner], env=env,
                                  stderr=subprocess.DEVNULL)
         processes.append(xterm)
@@ -158,7 +165,7 @@ def main():
                 break
             time.sleep(0.3)
         mismatches, scale, ox, oy = result
-        if mismatches:
+        if mismatches and scale:
             keep = os.path.join(tempfile.gettempdir(), "xterm-sixel-%s-%dx%d.png" % (program, columns, rows))
             shutil.copy(shot, keep)
             raise Failure("%d pixels differ (scale %d at %d,%d), first at %d,%d: shown %s, expected %s; "

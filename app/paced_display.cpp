@@ -1,0 +1,93 @@
+#include "app/paced_display.h"
+
+#include <cstdlib>
+#include <thread>
+
+namespace app {
+namespace {
+
+// The longest single sleep: keys typed meanwhile are looked for at least this often.
+constexpr std::chrono::microseconds kLongestSleep{5000};
+
+// The PC's costs, estimated for a 4.77 MHz 8088 with its 8087 (a clock of 0.21 us)
+// from the operations of each pass: a complex product (4 multiplications, 2 additions,
+// the loads and stores of 8-byte operands over the 8-bit bus and the call) about 1,500
+// cycles; a complex sum about 900; the modulus (two squares, a sum, a square root, the
+// comparison and the call) about 1,100; the key test through DOS about 800; the loop
+// about 300; a complex sine or hyperbolic sine (four library functions built on FPTAN
+// and F2XM1, about 2,500 cycles each, and two products) about 11,000; the complex
+// exponential about 8,000. Each pixel beyond its passes (its point, the key test
+// before it, the colour test, putpixel) about 3,700 cycles.
+constexpr double kCycleUs = 1.0 / 4.77;
+constexpr double kProduct = 1500, kSum = 900, kModulus = 1100, kKeyTest = 800, kLoop = 300;
+constexpr double kSine = 11000, kExponential = 8000, kPixel = 3700;
+constexpr double kPassOverhead = kModulus + kKeyTest + kLoop;
+
+}  // namespace
+
+std::optional<Pace> parse_pace(const std::string& text) {
+  if (text == "pc") return Pace{0, true};
+  if (text.empty() || text.size() > 8 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const long value = std::strtol(text.c_str(), nullptr, 10);
+  if (value < 1 || value > 10'000'000) return std::nullopt;
+  return Pace{static_cast<double>(value), false};
+}
+
+PcCost pc_cost_for_caption(const std::string& caption) {
+  double pass = 2 * kProduct + kSum;  // z^3 + C, in both programs
+  if (caption.find("SIN(Z) + Z^2") != std::string::npos || caption.find("SINH(Z) + Z^2") != std::string::npos) {
+    pass = kProduct + kSine + 2 * kSum;
+  } else if (caption.find("Z^5") != std::string::npos) {
+    pass = 4 * kProduct + kSum;
+  } else if (caption.find("SIN(Z) + E^Z") != std::string::npos) {
+    pass = kExponential + kSine + 2 * kSum;
+  }
+  return {(pass + kPassOverhead) * kCycleUs, kPixel * kCycleUs};
+}
+
+PacedDisplay::PacedDisplay(std::unique_ptr<display::Display> inner, Pace pace, bool poll_while_waiting)
+    : m_inner(std::move(inner)), m_pace(pace), m_poll_while_waiting(poll_while_waiting) {}
+
+void PacedDisplay::pixel_plotted(const pc::Screens& screens, pc::Keyboard& keyboard) {
+  m_inner->pixel_plotted(screens, keyboard);
+  if (!m_started) {
+    m_started = true;
+    m_start = Clock::now();
+    m_owed_us = 0;
+    if (m_pace.pc) {
+      // The caption stands on the graphics screen before the first pixel.
+      const pc::CellGrid& text = screens.graphics_screen().text();
+      std::string caption;
+      for (int row = 1; row <= text.rows(); ++row) {
+        for (int column = 1; column <= text.columns(); ++column) caption += static_cast<char>(text.at(column, row));
+      }
+      m_cost = pc_cost_for_caption(caption);
+    }
+  }
+  // The pixel's own time; key tests have added their passes' time.
+  m_owed_us += m_pace.pc ? m_cost.pixel_us - m_cost.pass_us : 1e6 / m_pace.pixels_per_second;
+  for (;;) {
+    if (keyboard.has_key() || keyboard.break_pending() || keyboard.input_ended()) {
+      // A key stops the drawing at the next key test: no more waiting for this stretch.
+      restart();
+      return;
+    }
+    const auto due = m_start + std::chrono::microseconds(static_cast<long long>(m_owed_us));
+    const auto now = Clock::now();
+    if (now >= due) return;
+    std::this_thread::sleep_for(std::min<Clock::duration>(due - now, kLongestSleep));
+    if (m_poll_while_waiting) m_inner->poll_keys(screens, keyboard);
+  }
+}
+
+void PacedDisplay::wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) {
+  restart();
+  m_inner->wait_for_key(screens, keyboard);
+}
+
+void PacedDisplay::mode_changed(const pc::Screens& screens) {
+  restart();
+  m_inner->mode_changed(screens);
+}
+
+}  // namespace app

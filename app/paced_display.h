@@ -1,0 +1,67 @@
+// Drawing at a watchable pace: a display that passes everything on to the display it
+// wraps and, after each pixel, waits until the picture is no further on than the pace
+// allows, either a number of pixels a second or about the pace of the original PC.
+// The pixels and key tests the wrapped display sees are exactly the program's, so a
+// key script timed by pixels stays exact.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "display/display.h"
+
+namespace app {
+
+// The pace asked for: pixels a second, or the PC's own.
+struct Pace {
+  double pixels_per_second = 0;  // with pc false
+  bool pc = false;
+};
+
+// Reads "pc" or a whole number of pixels a second (1 to 10,000,000); nothing when the
+// text is neither.
+std::optional<Pace> parse_pace(const std::string& text);
+
+// The PC's time for one pass of the iteration and for the rest of each pixel, in
+// microseconds, for the formula or method that the caption on the graphics screen names.
+struct PcCost {
+  double pass_us = 0;
+  double pixel_us = 0;
+};
+PcCost pc_cost_for_caption(const std::string& caption);
+
+class PacedDisplay : public display::Display {
+ public:
+  // `poll_while_waiting`: the wrapped display may be asked for keys while the pace
+  // waits (not for a display that counts key tests, as a key script does).
+  PacedDisplay(std::unique_ptr<display::Display> inner, Pace pace, bool poll_while_waiting);
+
+  bool can_show_graphics() const override { return m_inner->can_show_graphics(); }
+  void poll_keys(const pc::Screens& screens, pc::Keyboard& keyboard) override {
+    m_owed_us += m_cost.pass_us;
+    m_inner->poll_keys(screens, keyboard);
+  }
+  void pixel_plotted(const pc::Screens& screens, pc::Keyboard& keyboard) override;
+  void wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) override;
+  void mode_changed(const pc::Screens& screens) override;
+  void shut_down(const pc::Screens& screens) override { m_inner->shut_down(screens); }
+  void report_failure(const std::string& message) override { m_inner->report_failure(message); }
+  std::string failure() const override { return m_inner->failure(); }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  // The next pixel starts a new stretch of drawing, timed from then.
+  void restart() { m_started = false; }
+
+  std::unique_ptr<display::Display> m_inner;
+  Pace m_pace;
+  bool m_poll_while_waiting;
+  PcCost m_cost;
+  bool m_started = false;
+  Clock::time_point m_start;
+  double m_owed_us = 0;  // how long the drawing so far should have taken
+};
+
+}  // namespace app

@@ -1,0 +1,158 @@
+// The terminal display's pixel pictures as a terminal receives them: every byte it
+// writes to a pseudo-terminal is read back and the kitty images in it are rebuilt, the
+// first image and then each band that edits it, to be compared with the screen.
+#include "display/terminal/terminal_display.h"
+
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <map>
+#include <thread>
+
+#include "pc/machine.h"
+
+namespace display::terminal {
+namespace {
+
+std::vector<std::uint8_t> decode_base64(const std::string& text) {
+  std::vector<std::uint8_t> out;
+  int bits = 0;
+  unsigned value = 0;
+  for (char c : text) {
+    int digit;
+    if (c >= 'A' && c <= 'Z') digit = c - 'A';
+    else if (c >= 'a' && c <= 'z') digit = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') digit = c - '0' + 52;
+    else if (c == '+') digit = 62;
+    else if (c == '/') digit = 63;
+    else continue;
+    value = (value << 6) | static_cast<unsigned>(digit);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<std::uint8_t>(value >> bits));
+    }
+  }
+  return out;
+}
+
+// The kitty image as a terminal would hold it after every command in `bytes`.
+struct KittyCanvas {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+  int edits = 0;
+
+  void apply(const std::string& bytes) {
+    std::map<std::string, std::string> keys;
+    std::string payload;
+    for (std::size_t at = 0; (at = bytes.find("\x1b_G", at)) != std::string::npos;) {
+      const std::size_t end = bytes.find("\x1b\\", at);
+      const std::size_t semicolon = bytes.find(';', at);
+      const std::string control = bytes.substr(at + 3, (semicolon < end ? semicolon : end) - at - 3);
+      for (std::size_t from = 0; from < control.size();) {
+        const std::size_t comma = std::min(control.find(',', from), control.size());
+        const std::string pair = control.substr(from, comma - from);
+        keys[pair.substr(0, pair.find('='))] = pair.substr(pair.find('=') + 1);
+        from = comma + 1;
+      }
+      if (semicolon < end) payload += bytes.substr(semicolon + 1, end - semicolon - 1);
+      at = end;
+      if (keys["m"] == "1") continue;
+      run(keys, payload);
+      keys.clear();
+      payload.clear();
+    }
+  }
+
+  void run(std::map<std::string, std::string>& keys, const std::string& payload) {
+    if (keys["a"] != "T" && keys["a"] != "f") return;
+    const int w = std::stoi(keys["s"]);
+    const int h = std::stoi(keys["v"]);
+    const std::vector<std::uint8_t> packed = decode_base64(payload);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w * h * 3));
+    uLongf size = static_cast<uLongf>(rgb.size());
+    ASSERT_EQ(uncompress(rgb.data(), &size, packed.data(), static_cast<uLong>(packed.size())), Z_OK);
+    int x0 = 0;
+    int y0 = 0;
+    if (keys["a"] == "T") {
+      width = w;
+      height = h;
+      pixels.assign(static_cast<std::size_t>(w * h), 0x123456);
+    } else {
+      x0 = std::stoi(keys["x"]);
+      y0 = std::stoi(keys["y"]);
+      ++edits;
+    }
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        if (x0 + x >= width || y0 + y >= height) continue;
+        const std::uint8_t* p = &rgb[static_cast<std::size_t>((y * w + x) * 3)];
+        pixels[static_cast<std::size_t>((y0 + y) * width + x0 + x)] =
+            (static_cast<std::uint32_t>(p[0]) << 16) | (p[1] << 8) | p[2];
+      }
+    }
+  }
+};
+
+TEST(TerminalDisplay, KittyPicturesAreTheScreenAfterTheBandsThatChanged) {
+  int master = -1;
+  int slave = -1;
+  winsize size{};
+  size.ws_col = 128;
+  size.ws_row = 48;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  std::string received;
+  std::thread reader([&] {
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+  });
+  {
+    std::string error;
+    auto session = TerminalSession::open(slave, slave, error);
+    ASSERT_TRUE(session) << error;
+    TerminalCapabilities capabilities;
+    capabilities.protocol = GraphicsProtocol::kitty;
+    capabilities.depth = ColourDepth::true_colour;
+    capabilities.cell_width_px = 10;
+    capabilities.cell_height_px = 20;
+    TerminalDisplay terminal(std::move(session), capabilities, "");
+    pc::Machine machine(terminal);
+    std::int16_t driver = 1;
+    std::int16_t mode = 1;
+    machine.initgraph(&driver, &mode, "");
+    machine.write(" 2.00\n\n-2.00 REAL PART");
+    // Drawn in two halves with a frame between, as while drawing.
+    for (int half = 0; half < 2; ++half) {
+      for (int y = half * 75; y < half * 75 + 75; ++y) {
+        for (int x = 51; x <= 200; ++x) machine.putpixel(x, y, (x * x + y * 3) % 4);
+      }
+      terminal.show(machine.screens());
+      while (terminal.frames_pending()) terminal.show(machine.screens());
+    }
+    EXPECT_LE(terminal.frame_costs().largest_bytes, 64u * 1024u);
+    terminal.shut_down(machine.screens());
+    KittyCanvas canvas;
+    ::close(slave);
+    reader.join();
+    canvas.apply(received);
+    // Scale 4 on cells of 10 x 20: the image is 128 x 40 cells, the picture and black.
+    ASSERT_EQ(canvas.width, 1280);
+    ASSERT_EQ(canvas.height, 800);
+    EXPECT_GT(canvas.edits, 0);
+    const pc::GraphicsScreen& screen = machine.screens().graphics_screen();
+    for (int y = 0; y < canvas.height; ++y) {
+      for (int x = 0; x < canvas.width; ++x) {
+        ASSERT_EQ(canvas.pixels[static_cast<std::size_t>(y * canvas.width + x)], pc::kPaletteRgb[screen.pixel(x / 4, y / 4)])
+            << x << ", " << y;
+      }
+    }
+  }
+  ::close(master);
+}
+
+}  // namespace
+}  // namespace display::terminal
