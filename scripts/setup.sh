@@ -17,6 +17,9 @@ packages=(
   # end-to-end tests of the displays
   tmux xvfb xterm xdotool x11-apps imagemagick
   libx11-dev python3         # the window session test: its close-the-window tool and its script
+  # the web page: its build and its tests in a real browser
+  emscripten bzip2           # bzip2: zlib's source archive, unpacked by scripts/web.sh
+  chromium chromium-driver python3-selenium
 )
 
 missing=()
