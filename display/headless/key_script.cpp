@@ -48,8 +48,12 @@ constexpr std::pair<const char*, NamedKey> kKeyNames[] = {
     {"F11", NamedKey::f11},     {"F12", NamedKey::f12},
 };
 
+// The modifiers a name may carry in front of it, as the script writes them.
+constexpr std::pair<const char*, bool pc::Modifiers::*> kModifierNames[] = {
+    {"Shift-", &pc::Modifiers::shift}, {"Ctrl-", &pc::Modifiers::ctrl}, {"Alt-", &pc::Modifiers::alt}};
+
 bool named_key(const std::string& name, ScriptItem& item) {
-  const std::string wanted = lower(name);
+  std::string wanted = lower(name);
   if (wanted == "lbrace") {
     item = key(static_cast<std::uint8_t>('{'));
     return true;
@@ -58,9 +62,24 @@ bool named_key(const std::string& name, ScriptItem& item) {
     item = {ScriptItem::Kind::break_key, 0, {}, 0};
     return true;
   }
+  // Shift-, Ctrl- and Alt- before a key's name, in any order: {Shift-F6}, {Ctrl-Alt-Del}.
+  pc::Modifiers modifiers;
+  for (bool found = true; found;) {
+    found = false;
+    for (const auto& [prefix, flag] : kModifierNames) {
+      const std::string lowered = lower(prefix);
+      if (wanted.size() > lowered.size() && wanted.compare(0, lowered.size(), lowered) == 0 && !(modifiers.*flag)) {
+        modifiers.*flag = true;
+        wanted.erase(0, lowered.size());
+        found = true;
+      }
+    }
+  }
   for (const auto& [n, named] : kKeyNames) {
     if (wanted == lower(n)) {
-      item = key(*pc::key_code(named));
+      const std::optional<pc::KeyCode> code = pc::key_code(named, modifiers);
+      if (!code) return false;
+      item = key(*code);
       return true;
     }
   }
@@ -238,10 +257,23 @@ bool write_key(const ScriptItem& item, std::string& text) {
       return true;
     }
   }
-  for (const auto& [name, named] : kKeyNames) {
-    if (pc::key_code(named) == code) {
-      text = std::string("{") + name + "}";
-      return true;
+  // The plainest name first: no modifier, then one, then two, then all three.
+  for (const int count : {0, 1, 2, 3}) {
+    for (int bits = 0; bits < 8; ++bits) {
+      if (__builtin_popcount(static_cast<unsigned>(bits)) != count) continue;
+      pc::Modifiers modifiers;
+      std::string prefix;
+      for (std::size_t i = 0; i < 3; ++i) {
+        if ((bits & (1 << i)) == 0) continue;
+        modifiers.*kModifierNames[i].second = true;
+        prefix += kModifierNames[i].first;
+      }
+      for (const auto& [name, named] : kKeyNames) {
+        if (pc::key_code(named, modifiers) == code) {
+          text = "{" + prefix + name + "}";
+          return true;
+        }
+      }
     }
   }
   if (code.extended || code.code == 0 || code.code == '\n' || code.code == '\r') return false;

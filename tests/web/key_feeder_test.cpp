@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/headless/headless_display.h"
+#include "pc/key_codes.h"
 #include "pc/machine.h"
 
 namespace {
@@ -33,6 +34,7 @@ TEST(KeyScriptWriting, TheKeysOfAScriptAreWrittenBackInItsNotation) {
       {"{snap a}x", "x"},
       {"\u00e9\u2591", "\u00e9\u2591"},
       {"a{Ctrl-C}b", "ab"},  // the break key ends a session; a link never holds one
+      {"{shift-f6}{Ctrl-Left}{alt-ctrl-del}{CTRL-ENTER}{Shift-Up}", "{Shift-F6}{Ctrl-Left}{Alt-Del}{Ctrl-Enter}{Up}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -42,12 +44,28 @@ TEST(KeyScriptWriting, TheKeysOfAScriptAreWrittenBackInItsNotation) {
   }
 }
 
-TEST(KeyScriptWriting, KeysTheNotationCannotNameAreLeftOut) {
+TEST(KeyScriptWriting, KeysWithModifiersAreNamedAndOnlyTheBreakKeyIsLeftOut) {
   std::string written;
-  EXPECT_FALSE(web::append_to_script(written, {{web::TypedKey::Kind::extended, 0x54}}));  // Shift-F1
-  EXPECT_FALSE(web::append_to_script(written, {{web::TypedKey::Kind::character, 10}}));   // Ctrl-Enter
+  EXPECT_TRUE(web::append_to_script(written, {{web::TypedKey::Kind::extended, 0x54}}));  // Shift-F1
+  EXPECT_TRUE(web::append_to_script(written, {{web::TypedKey::Kind::character, 10}}));   // Ctrl-Enter
   EXPECT_FALSE(web::append_to_script(written, {{web::TypedKey::Kind::break_key, 0}}));
-  EXPECT_EQ(written, "");
+  EXPECT_EQ(written, "{Shift-F1}{Ctrl-Enter}");
+  // Every scan code the key table gives reads back as itself.
+  for (int key = 0; key <= static_cast<int>(pc::NamedKey::escape); ++key) {
+    for (int bits = 0; bits < 8; ++bits) {
+      const auto code = pc::key_code(static_cast<pc::NamedKey>(key), {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0});
+      if (!code) continue;
+      const display::ScriptItem item{code->extended ? display::ScriptItem::Kind::extended_key
+                                                    : display::ScriptItem::Kind::key,
+                                     code->code, {}, 0};
+      std::string text;
+      ASSERT_TRUE(display::write_key(item, text)) << key << " " << bits;
+      const std::vector<display::ScriptItem> back = parse(text);
+      ASSERT_EQ(back.size(), 1u) << text;
+      EXPECT_EQ(back[0].kind, item.kind) << text;
+      EXPECT_EQ(back[0].code, item.code) << text;
+    }
+  }
 }
 
 // What the program does next, as the display sees it.
