@@ -11,7 +11,7 @@ struct complex {
   double y;  // imaginary part
 };
 
-using Extended = long double;
+using Extended = pc::Extended;
 
 inline void add_complex_numbers(const complex* a, const complex* b, complex* c) {
   c->x = static_cast<double>(static_cast<Extended>(a->x) + b->x);
@@ -52,7 +52,7 @@ inline void sin_complex_numbers(const complex* in, complex* out) {
 // because it is by far the dearest step of formula 5.
 inline void ez_complex_numbers(const complex* in, complex* out) {
   const double e = 2.7182818284;
-  const long double power = pc::pow(e, in->x);
+  const Extended power = pc::pow(e, in->x);
   out->x = static_cast<double>(power * pc::cos(in->y));
   out->y = static_cast<double>(power * pc::sin(in->y));
 }

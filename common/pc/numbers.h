@@ -9,6 +9,17 @@
 
 namespace pc {
 
+// The format in which every expression is evaluated: long double, the 80-bit extended
+// format on x86-64. Where long double is another format, done in software (the
+// quadruple precision of WebAssembly), a build may take double instead
+// (BIOMORPH_EXTENDED_IS_DOUBLE): much faster, and a pixel can only differ where its
+// orbit passes nearer the edge of escape than double's precision.
+#ifdef BIOMORPH_EXTENDED_IS_DOUBLE
+using Extended = double;
+#else
+using Extended = long double;
+#endif
+
 // The number at the start of `text`: white space skipped, an optional sign, digits
 // with an optional decimal point, an optional exponent. Only that decimal prefix is
 // converted (no hexadecimal, no "inf" or "nan"); a text that does not begin with a
@@ -20,14 +31,14 @@ double atof(const char* text);
 std::int32_t atol(const char* text);
 
 // The square root of a^2 + b^2, the squares, the sum and the root all in extended format.
-inline long double hypot(double a, double b) {
-  return std::sqrt(static_cast<long double>(a) * a + static_cast<long double>(b) * b);
+inline Extended hypot(double a, double b) {
+  return std::sqrt(static_cast<Extended>(a) * a + static_cast<Extended>(b) * b);
 }
 inline double fabs(double a) { return std::fabs(a); }
-inline long double sin(double a) { return std::sin(static_cast<long double>(a)); }
-inline long double cos(double a) { return std::cos(static_cast<long double>(a)); }
-inline long double sinh(double a) { return std::sinh(static_cast<long double>(a)); }
-inline long double cosh(double a) { return std::cosh(static_cast<long double>(a)); }
-inline long double pow(double x, double y) { return std::pow(static_cast<long double>(x), static_cast<long double>(y)); }
+inline Extended sin(double a) { return std::sin(static_cast<Extended>(a)); }
+inline Extended cos(double a) { return std::cos(static_cast<Extended>(a)); }
+inline Extended sinh(double a) { return std::sinh(static_cast<Extended>(a)); }
+inline Extended cosh(double a) { return std::cosh(static_cast<Extended>(a)); }
+inline Extended pow(double x, double y) { return std::pow(static_cast<Extended>(x), static_cast<Extended>(y)); }
 
 }  // namespace pc

@@ -14,7 +14,9 @@ inline constexpr int kPictureSize = 150;
 inline constexpr int kPictureLeft = 50;  // pixel column x_counter + 50
 
 // The side length divided by 150 in the extended format, rounded to single precision.
-inline float increment_per_count(float side) { return static_cast<float>(static_cast<Extended>(side) / 150.0L); }
+inline float increment_per_count(float side) {
+  return static_cast<float>(static_cast<Extended>(side) / static_cast<Extended>(150));
+}
 
 // Writes the axis labels from the top-left cell: the top and bottom imaginary values,
 // IMAGINARY PART downwards, and the real-axis row ending with the right-hand value,

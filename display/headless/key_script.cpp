@@ -33,20 +33,27 @@ ScriptItem key(pc::KeyCode code) {
   return {code.extended ? ScriptItem::Kind::extended_key : ScriptItem::Kind::key, code.code, {}, 0};
 }
 
+// The names of the keys that have no character of their own (or whose character is a
+// control code), as the script writes them; reading ignores case.
+using pc::NamedKey;
+constexpr std::pair<const char*, NamedKey> kKeyNames[] = {
+    {"Enter", NamedKey::enter}, {"Esc", NamedKey::escape},     {"Tab", NamedKey::tab},
+    {"Bksp", NamedKey::backspace}, {"Up", NamedKey::up},       {"Down", NamedKey::down},
+    {"Left", NamedKey::left},   {"Right", NamedKey::right},    {"Home", NamedKey::home},
+    {"End", NamedKey::end},     {"PgUp", NamedKey::page_up},   {"PgDn", NamedKey::page_down},
+    {"Ins", NamedKey::insert},  {"Del", NamedKey::del},        {"F1", NamedKey::f1},
+    {"F2", NamedKey::f2},       {"F3", NamedKey::f3},          {"F4", NamedKey::f4},
+    {"F5", NamedKey::f5},       {"F6", NamedKey::f6},          {"F7", NamedKey::f7},
+    {"F8", NamedKey::f8},       {"F9", NamedKey::f9},          {"F10", NamedKey::f10},
+    {"F11", NamedKey::f11},     {"F12", NamedKey::f12},
+};
+
+// The modifiers a name may carry in front of it, as the script writes them.
+constexpr std::pair<const char*, bool pc::Modifiers::*> kModifierNames[] = {
+    {"Shift-", &pc::Modifiers::shift}, {"Ctrl-", &pc::Modifiers::ctrl}, {"Alt-", &pc::Modifiers::alt}};
+
 bool named_key(const std::string& name, ScriptItem& item) {
-  using pc::NamedKey;
-  static const std::pair<const char*, NamedKey> kNames[] = {
-      {"enter", NamedKey::enter}, {"esc", NamedKey::escape},     {"tab", NamedKey::tab},
-      {"bksp", NamedKey::backspace}, {"up", NamedKey::up},       {"down", NamedKey::down},
-      {"left", NamedKey::left},   {"right", NamedKey::right},    {"home", NamedKey::home},
-      {"end", NamedKey::end},     {"pgup", NamedKey::page_up},   {"pgdn", NamedKey::page_down},
-      {"ins", NamedKey::insert},  {"del", NamedKey::del},        {"f1", NamedKey::f1},
-      {"f2", NamedKey::f2},       {"f3", NamedKey::f3},          {"f4", NamedKey::f4},
-      {"f5", NamedKey::f5},       {"f6", NamedKey::f6},          {"f7", NamedKey::f7},
-      {"f8", NamedKey::f8},       {"f9", NamedKey::f9},          {"f10", NamedKey::f10},
-      {"f11", NamedKey::f11},     {"f12", NamedKey::f12},
-  };
-  const std::string wanted = lower(name);
+  std::string wanted = lower(name);
   if (wanted == "lbrace") {
     item = key(static_cast<std::uint8_t>('{'));
     return true;
@@ -55,9 +62,24 @@ bool named_key(const std::string& name, ScriptItem& item) {
     item = {ScriptItem::Kind::break_key, 0, {}, 0};
     return true;
   }
-  for (const auto& [n, named] : kNames) {
-    if (wanted == n) {
-      item = key(*pc::key_code(named));
+  // Shift-, Ctrl- and Alt- before a key's name, in any order: {Shift-F6}, {Ctrl-Alt-Del}.
+  pc::Modifiers modifiers;
+  for (bool found = true; found;) {
+    found = false;
+    for (const auto& [prefix, flag] : kModifierNames) {
+      const std::string lowered = lower(prefix);
+      if (wanted.size() > lowered.size() && wanted.compare(0, lowered.size(), lowered) == 0 && !(modifiers.*flag)) {
+        modifiers.*flag = true;
+        wanted.erase(0, lowered.size());
+        found = true;
+      }
+    }
+  }
+  for (const auto& [n, named] : kKeyNames) {
+    if (wanted == lower(n)) {
+      const std::optional<pc::KeyCode> code = pc::key_code(named, modifiers);
+      if (!code) return false;
+      item = key(*code);
       return true;
     }
   }
@@ -215,6 +237,57 @@ bool read_key_script(const std::string& path, std::string& text, std::string& re
   }
   if (!from_stdin) ::close(fd);
   return ok;
+}
+
+bool write_key(const ScriptItem& item, std::string& text) {
+  if (item.kind == ScriptItem::Kind::break_key) {
+    text = "{Ctrl-C}";
+    return true;
+  }
+  if (item.kind != ScriptItem::Kind::key && item.kind != ScriptItem::Kind::extended_key) return false;
+  const pc::KeyCode code{item.kind == ScriptItem::Kind::extended_key, item.code};
+  if (!code.extended) {
+    // A line end is Enter; other keys with a character are that character.
+    if (code.code == 13) {
+      text = "\n";
+      return true;
+    }
+    if (code.code == '{') {
+      text = "{lbrace}";
+      return true;
+    }
+  }
+  // The plainest name first: no modifier, then one, then two, then all three.
+  for (const int count : {0, 1, 2, 3}) {
+    for (int bits = 0; bits < 8; ++bits) {
+      if (__builtin_popcount(static_cast<unsigned>(bits)) != count) continue;
+      pc::Modifiers modifiers;
+      std::string prefix;
+      for (std::size_t i = 0; i < 3; ++i) {
+        if ((bits & (1 << i)) == 0) continue;
+        modifiers.*kModifierNames[i].second = true;
+        prefix += kModifierNames[i].first;
+      }
+      for (const auto& [name, named] : kKeyNames) {
+        if (pc::key_code(named, modifiers) == code) {
+          text = "{" + prefix + name + "}";
+          return true;
+        }
+      }
+    }
+  }
+  if (code.extended || code.code == 0 || code.code == '\n' || code.code == '\r') return false;
+  if (code.code < 0x80) {
+    text = std::string(1, static_cast<char>(code.code));
+    return true;
+  }
+  // Above ASCII the character that the code shows, as UTF-8, when it reads back as the
+  // same code.
+  const char32_t shown = pc::cp437_to_unicode(code.code);
+  if (pc::unicode_to_cp437(shown) != code.code) return false;
+  text.clear();
+  pc::append_utf8(text, shown);
+  return true;
 }
 
 }  // namespace display

@@ -45,4 +45,10 @@ bool parse_key_script(const std::string& text, std::vector<ScriptItem>& items, s
 // "-". False with `reason` set to the system's reason when it cannot be read.
 bool read_key_script(const std::string& path, std::string& text, std::string& reason);
 
+// The script's text for one key (a key, extended_key or break_key item), so that parsing
+// it gives the same key back: the character itself, "\n" for Enter, {NAME} for a named
+// key. False, with `text` untouched, for a key the notation cannot name (a key without
+// a character held with Shift, Ctrl or Alt; Ctrl-Enter) or an item that is no key.
+bool write_key(const ScriptItem& item, std::string& text);
+
 }  // namespace display

@@ -1,0 +1,45 @@
+// The web page's display: shows the PC's screen on the page's canvas and takes the keys
+// typed in the page. The program's code runs as it is, blocking on keys: the display
+// hands control back to the browser (through Asyncify) when the program waits for a
+// key, and every few milliseconds while it draws, so that the page paints the frames at
+// its own pace and keys arrive during drawing.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "display/display.h"
+#include "web/key_feeder.h"
+
+namespace web {
+
+class WebDisplay : public display::Display {
+ public:
+  explicit WebDisplay(std::vector<TimedKey> replay) : m_keys(std::move(replay)) {}
+
+  bool can_show_graphics() const override { return true; }
+  void poll_keys(const pc::Screens& screens, pc::Keyboard& keyboard) override;
+  void pixel_plotted(const pc::Screens& screens, pc::Keyboard& keyboard) override;
+  void wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) override;
+  void mode_changed(const pc::Screens& screens) override { present(screens); }
+  void shut_down(const pc::Screens& screens) override { present(screens); }
+
+  // Called by the page, while the program is suspended.
+  void type(const TypedKey& key) { m_keys.type(key); }
+  const KeyFeeder& keys() const { return m_keys; }
+
+ private:
+  // Every so many calls the clock is read; after a slice of work the browser gets a turn.
+  void maybe_yield(const pc::Screens& screens);
+  // Hands the screen as it stands to the page, unless nothing changed since.
+  void present(const pc::Screens& screens);
+
+  KeyFeeder m_keys;
+  std::uint32_t m_calls = 0;
+  double m_slice_start = 0;
+  std::uint64_t m_shown_revision = ~std::uint64_t{0};
+  std::vector<std::uint8_t> m_rgba;
+  std::vector<std::uint8_t> m_rgba_cursor;
+};
+
+}  // namespace web
