@@ -19,11 +19,9 @@
 #include <vector>
 
 #ifdef RENDER_BENCH_RADIOLAR
-#include "radiolar/plotter.h"
-#include "radiolar/radiolar_dialogue.h"
+#include "radiolar/render_rules.h"
 #else
-#include "biomorph/biomorph_dialogue.h"
-#include "biomorph/plotter.h"
+#include "biomorph/render_rules.h"
 #endif
 #include "render/fast_kernel.h"
 #include "render/row_pipeline.h"
@@ -31,29 +29,11 @@
 namespace {
 
 #ifdef RENDER_BENCH_RADIOLAR
-const Dialogue& kDialogue = radiolar::dialogue();
-const render::Plotter kPlotter{.program = "radiolar",
-                               .method_option = "method",
-                               .family = 1,
-                               .methods = kDialogue.menu_entries,
-                               .method_name = radiolar::method_name,
-                               .exact_colour = radiolar::colour_without_key_tests,
-                               .origin_lower = kDialogue.origin_lower,
-                               .origin_upper = kDialogue.origin_upper,
-                               .side_upper = kDialogue.side_upper};
+const render::Plotter& kPlotter = radiolar::render_rules();
 const double kOrigin[2] = {-1.6, -1.4};
 const double kSide = 3.1;
 #else
-const Dialogue& kDialogue = biomorph::dialogue();
-const render::Plotter kPlotter{.program = "biomorph",
-                               .method_option = "formula",
-                               .family = 0,
-                               .methods = kDialogue.menu_entries,
-                               .method_name = biomorph::formula_name,
-                               .exact_colour = biomorph::colour_without_key_tests,
-                               .origin_lower = kDialogue.origin_lower,
-                               .origin_upper = kDialogue.origin_upper,
-                               .side_upper = kDialogue.side_upper};
+const render::Plotter& kPlotter = biomorph::render_rules();
 const double kOrigin[2] = {-2.0, -2.0};
 const double kSide = 4.0;
 #endif

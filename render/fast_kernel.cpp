@@ -10,7 +10,10 @@ namespace {
 // timer as it loads.
 bool has_avx2() {
 #if defined(__x86_64__) || defined(__i386__)
-  return __builtin_cpu_supports("x86-64-v3") && __builtin_cpu_supports("aes") && __builtin_cpu_supports("pclmul");
+  // The features of x86-64-v3 named one by one as both GCC and clang 14 know them
+  // (clang 14 knows no "f16c", which every processor with AVX2 and BMI2 has).
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("aes") && __builtin_cpu_supports("pclmul");
 #else
   return false;
 #endif

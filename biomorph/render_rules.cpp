@@ -1,0 +1,21 @@
+#include "biomorph/render_rules.h"
+
+#include "biomorph/plotter.h"
+#include "biomorph/biomorph_dialogue.h"
+
+namespace biomorph {
+
+const render::Plotter& render_rules() {
+  static const render::Plotter rules{.program = "biomorph",
+                                     .method_option = "formula",
+                                     .family = 0,
+                                     .methods = dialogue().menu_entries,
+                                     .method_name = formula_name,
+                                     .exact_colour = colour_without_key_tests,
+                                     .origin_lower = dialogue().origin_lower,
+                                     .origin_upper = dialogue().origin_upper,
+                                     .side_upper = dialogue().side_upper};
+  return rules;
+}
+
+}  // namespace biomorph

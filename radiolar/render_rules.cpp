@@ -1,0 +1,21 @@
+#include "radiolar/render_rules.h"
+
+#include "radiolar/plotter.h"
+#include "radiolar/radiolar_dialogue.h"
+
+namespace radiolar {
+
+const render::Plotter& render_rules() {
+  static const render::Plotter rules{.program = "radiolar",
+                                     .method_option = "method",
+                                     .family = 1,
+                                     .methods = dialogue().menu_entries,
+                                     .method_name = method_name,
+                                     .exact_colour = colour_without_key_tests,
+                                     .origin_lower = dialogue().origin_lower,
+                                     .origin_upper = dialogue().origin_upper,
+                                     .side_upper = dialogue().side_upper};
+  return rules;
+}
+
+}  // namespace radiolar
