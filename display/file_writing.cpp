@@ -24,54 +24,7 @@ mode_t new_file_mode() {
   return static_cast<mode_t>(0666 & ~mask);
 }
 
-std::string system_reason(const std::string& path) { return path + ": " + std::strerror(errno); }
-
-std::string folder_of(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Writes `bytes` whole into a new temporary file beside `path` and syncs it. Returns its
-// name, or nothing with `error` set (and no file left).
-std::optional<std::string> write_temporary(const std::string& path, std::string_view bytes, std::string& error) {
-  std::string name = join_path(folder_of(path), ".biomorph-XXXXXX");
-  std::vector<char> pattern(name.begin(), name.end());
-  pattern.push_back('\0');
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = system_reason(path);
-    return std::nullopt;
-  }
-  name = pattern.data();
-  const char* at = bytes.data();
-  std::size_t left = bytes.size();
-  bool ok = true;
-  while (ok && left > 0) {
-    const ssize_t n = ::write(fd, at, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      ok = false;
-      break;
-    }
-    at += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  ok = ok && ::fchmod(fd, new_file_mode()) == 0 && ::fsync(fd) == 0;
-  const int saved = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-  } else {
-    errno = saved;
-  }
-  if (!ok) {
-    error = system_reason(path);
-    ::unlink(name.c_str());
-    return std::nullopt;
-  }
-  return name;
-}
+std::string reason_now() { return std::strerror(errno); }
 
 }  // namespace
 
@@ -80,56 +33,135 @@ std::string join_path(const std::string& folder, const std::string& name) {
   return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
-bool write_file_replacing(const std::string& path, std::string_view bytes, std::string& error) {
-  const std::optional<std::string> temporary = write_temporary(path, bytes, error);
-  if (!temporary) return false;
-  if (::rename(temporary->c_str(), path.c_str()) != 0) {
-    error = system_reason(path);
-    ::unlink(temporary->c_str());
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool TemporaryFile::create(const std::string& path, std::string& reason) {
+  discard();
+  const std::size_t slash = path.rfind('/');
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  std::string name = join_path(folder_of(path), "." + base + ".XXXXXX");
+  std::vector<char> pattern(name.begin(), name.end());
+  pattern.push_back('\0');
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) {
+    reason = reason_now();
+    return false;
+  }
+  m_name = pattern.data();
+  if (::fchmod(fd, new_file_mode()) != 0 || (m_stream = ::fdopen(fd, "wb")) == nullptr) {
+    reason = reason_now();
+    ::close(fd);
+    discard();
     return false;
   }
   return true;
 }
 
-bool write_file_new(const std::string& path, std::string_view bytes, bool& exists, std::string& error) {
-  exists = false;
-  const std::optional<std::string> temporary = write_temporary(path, bytes, error);
-  if (!temporary) return false;
-  // link() claims the name only if nothing is there, not even a dangling symbolic link.
-  const bool linked = ::link(temporary->c_str(), path.c_str()) == 0;
-  if (!linked) {
-    exists = errno == EEXIST;
-    if (!exists) error = system_reason(path);
+bool TemporaryFile::write(std::string_view bytes, std::string& reason) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), m_stream) == bytes.size()) return true;
+  reason = reason_now();
+  return false;
+}
+
+bool TemporaryFile::finish(std::string& reason) {
+  const bool synced = std::fflush(m_stream) == 0 && ::fsync(::fileno(m_stream)) == 0;
+  const int sync_errno = errno;
+  const bool closed = std::fclose(m_stream) == 0;
+  m_stream = nullptr;
+  if (synced && closed) return true;
+  if (!synced) errno = sync_errno;
+  reason = reason_now();
+  return false;
+}
+
+bool TemporaryFile::move_to(const std::string& path, std::string& reason) {
+  if (::rename(m_name.c_str(), path.c_str()) != 0) {
+    reason = reason_now();
+    return false;
   }
-  ::unlink(temporary->c_str());
-  return linked;
+  m_name.clear();
+  return true;
+}
+
+bool TemporaryFile::link_to(const std::string& path, bool& exists, std::string& reason) {
+  exists = false;
+  if (::link(m_name.c_str(), path.c_str()) == 0) return true;
+  exists = errno == EEXIST;
+  reason = reason_now();
+  return false;
+}
+
+void TemporaryFile::discard() {
+  if (m_stream != nullptr) {
+    std::fclose(m_stream);
+    m_stream = nullptr;
+  }
+  if (!m_name.empty()) {
+    ::unlink(m_name.c_str());
+    m_name.clear();
+  }
+}
+
+namespace {
+
+// The file of `bytes`, finished under a temporary name beside `path`; false with
+// `error` set to the path and the system's reason (and no file left).
+bool write_whole(TemporaryFile& file, const std::string& path, std::string_view bytes, std::string& error) {
+  std::string reason;
+  if (file.create(path, reason) && file.write(bytes, reason) && file.finish(reason)) return true;
+  file.discard();
+  error = path + ": " + reason;
+  return false;
+}
+
+}  // namespace
+
+bool write_file_replacing(const std::string& path, std::string_view bytes, std::string& error) {
+  TemporaryFile file;
+  if (!write_whole(file, path, bytes, error)) return false;
+  std::string reason;
+  if (file.move_to(path, reason)) return true;
+  error = path + ": " + reason;
+  return false;
+}
+
+bool write_file_new(const std::string& path, std::string_view bytes, bool& exists, std::string& error) {
+  TemporaryFile file;
+  exists = false;
+  if (!write_whole(file, path, bytes, error)) return false;
+  std::string reason;
+  if (file.link_to(path, exists, reason)) return true;
+  if (!exists) error = path + ": " + reason;
+  return false;
 }
 
 std::optional<std::string> NumberedFiles::write(std::string_view bytes, std::string& error) {
   // The file is written once, then linked to the first free name: a folder with many
   // numbered files costs one link() each, not one whole write each.
-  const std::string first = join_path(m_folder, m_stem + "-0001." + m_extension);
-  const std::optional<std::string> temporary = write_temporary(first, bytes, error);
-  if (!temporary) return std::nullopt;
-  std::optional<std::string> written;
-  for (; m_next_number <= kMaxNumber && !written; ++m_next_number) {
+  TemporaryFile file;
+  if (!write_whole(file, join_path(m_folder, m_stem + "-0001." + m_extension), bytes, error)) return std::nullopt;
+  for (; m_next_number <= kMaxNumber; ++m_next_number) {
     char name[256];
     std::snprintf(name, sizeof name, "%s-%04d.%s", m_stem.c_str(), m_next_number, m_extension.c_str());
     const std::string path = join_path(m_folder, name);
-    // link() claims the name only if nothing is there, not even a dangling symbolic link.
-    if (::link(temporary->c_str(), path.c_str()) == 0) {
-      written = path;
-    } else if (errno != EEXIST) {
-      error = system_reason(path);
-      break;
+    bool exists = false;
+    std::string reason;
+    if (file.link_to(path, exists, reason)) {
+      ++m_next_number;
+      return path;
+    }
+    if (!exists) {
+      error = path + ": " + reason;
+      return std::nullopt;
     }
   }
-  ::unlink(temporary->c_str());
-  if (!written && error.empty()) {
-    error = "every name from " + m_stem + "-0001." + m_extension + " to " + m_stem + "-9999." + m_extension +
-            " is taken in " + m_folder;
-  }
-  return written;
+  error = "every name from " + m_stem + "-0001." + m_extension + " to " + m_stem + "-9999." + m_extension +
+          " is taken in " + m_folder;
+  return std::nullopt;
 }
 
 }  // namespace display

@@ -6,6 +6,7 @@
 // anything, even against another program writing into the same folder.
 #pragma once
 
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,39 @@ namespace display {
 
 // `folder` and `name` joined with one '/'.
 std::string join_path(const std::string& folder, const std::string& name);
+// The folder that `path` names a file in ("." for a bare name).
+std::string folder_of(const std::string& path);
+
+// A file written under a temporary name in the folder of the name it is to have, and
+// given that name only when complete; it is removed if it never gets there. Failures
+// give the system's reason alone, for the caller to say whose file it was.
+class TemporaryFile {
+ public:
+  TemporaryFile() = default;
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+  ~TemporaryFile() { discard(); }
+
+  // Makes the empty temporary file beside `path`, with an ordinary new file's mode.
+  bool create(const std::string& path, std::string& reason);
+  std::FILE* stream() const { return m_stream; }
+  // Writes all of `bytes` (the file must be open).
+  bool write(std::string_view bytes, std::string& reason);
+  // Flushes, syncs and closes the file; then it may be given its names.
+  bool finish(std::string& reason);
+  // Gives the finished file the name `path`, replacing whatever is there (a symbolic
+  // link there is replaced, not followed). It is no longer temporary then.
+  bool move_to(const std::string& path, std::string& reason);
+  // Gives the finished file the name `path` as well, only when nothing is there, not
+  // even a dangling symbolic link (`exists` is set then). It stays temporary.
+  bool link_to(const std::string& path, bool& exists, std::string& reason);
+  // Closes the file if open and removes the temporary name.
+  void discard();
+
+ private:
+  std::string m_name;
+  std::FILE* m_stream = nullptr;
+};
 
 // Writes `bytes` as `path`, replacing a file of that name (a symbolic link there is
 // replaced by the file, not followed). False with `error` set to the path and the

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "display/file_writing.h"
+
 namespace render {
 
 class OutputFile {
@@ -14,24 +16,21 @@ class OutputFile {
   OutputFile() = default;
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
-  ~OutputFile();  // removes the temporary file unless it was committed
 
   // Checks `path` (not a folder; not already there unless `replace`) and makes the
   // temporary file beside it. Returns false with `error` set.
   bool open(const std::string& path, bool replace, std::string& error);
 
-  std::FILE* stream() const { return m_stream; }
-  const std::string& temporary_path() const { return m_temporary; }
+  std::FILE* stream() const { return m_file.stream(); }
 
   // Flushes, syncs and closes the temporary file, then gives it the final name.
   bool commit(std::string& error);
-  // Closes and removes the temporary file.
-  void discard();
+  // Closes and removes the temporary file (as the destructor does, unless committed).
+  void discard() { m_file.discard(); }
 
  private:
   std::string m_path;
-  std::string m_temporary;
-  std::FILE* m_stream = nullptr;
+  display::TemporaryFile m_file;
   bool m_replace = false;
 };
 
