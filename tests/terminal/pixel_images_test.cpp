@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "base64_decode.h"
+
 namespace display::terminal {
 namespace {
 
@@ -17,28 +19,6 @@ void draw_test_picture(pc::GraphicsScreen& screen) {
   }
   screen.text().move_cursor(2, 25);
   for (char c : std::string("LABEL")) screen.text().put(static_cast<std::uint8_t>(c));
-}
-
-std::vector<std::uint8_t> base64_decode(const std::string& text) {
-  std::vector<std::uint8_t> out;
-  int bits = 0;
-  unsigned value = 0;
-  for (char c : text) {
-    int digit;
-    if (c >= 'A' && c <= 'Z') digit = c - 'A';
-    else if (c >= 'a' && c <= 'z') digit = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') digit = c - '0' + 52;
-    else if (c == '+') digit = 62;
-    else if (c == '/') digit = 63;
-    else continue;
-    value = (value << 6) | static_cast<unsigned>(digit);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<std::uint8_t>(value >> bits));
-    }
-  }
-  return out;
 }
 
 // The colour a placement shows at (x, y) of its image: the enlarged screen, black beyond.

@@ -12,32 +12,11 @@
 #include <map>
 #include <thread>
 
+#include "base64_decode.h"
 #include "pc/machine.h"
 
 namespace display::terminal {
 namespace {
-
-std::vector<std::uint8_t> decode_base64(const std::string& text) {
-  std::vector<std::uint8_t> out;
-  int bits = 0;
-  unsigned value = 0;
-  for (char c : text) {
-    int digit;
-    if (c >= 'A' && c <= 'Z') digit = c - 'A';
-    else if (c >= 'a' && c <= 'z') digit = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') digit = c - '0' + 52;
-    else if (c == '+') digit = 62;
-    else if (c == '/') digit = 63;
-    else continue;
-    value = (value << 6) | static_cast<unsigned>(digit);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out.push_back(static_cast<std::uint8_t>(value >> bits));
-    }
-  }
-  return out;
-}
 
 // The kitty image as a terminal would hold it after every command in `bytes`.
 struct KittyCanvas {
@@ -72,7 +51,7 @@ struct KittyCanvas {
     if (keys["a"] != "T" && keys["a"] != "f") return;
     const int w = std::stoi(keys["s"]);
     const int h = std::stoi(keys["v"]);
-    const std::vector<std::uint8_t> packed = decode_base64(payload);
+    const std::vector<std::uint8_t> packed = base64_decode(payload);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w * h * 3));
     uLongf size = static_cast<uLongf>(rgb.size());
     ASSERT_EQ(uncompress(rgb.data(), &size, packed.data(), static_cast<uLong>(packed.size())), Z_OK);
