@@ -3,25 +3,15 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
 #include <new>
 #include <optional>
 
 #include "display/headless/headless_display.h"
-
-#if BIOMORPH_HAVE_TERMINAL
 #include "display/terminal/terminal_factory.h"
-#endif
 #if BIOMORPH_HAVE_WINDOW
 #include "display/window_loader.h"
 #endif
 
-#ifndef BIOMORPH_HAVE_TERMINAL
-#define BIOMORPH_HAVE_TERMINAL 0
-#endif
 #ifndef BIOMORPH_HAVE_WINDOW
 #define BIOMORPH_HAVE_WINDOW 0
 #endif
@@ -53,17 +43,6 @@ MadeDisplay make_headless(const DisplayRequest& request) {
   return MadeDisplay::made(std::make_unique<HeadlessDisplay>(std::move(*script), std::move(options)));
 }
 
-#if BIOMORPH_HAVE_TERMINAL
-MadeDisplay make_terminal(const DisplayRequest& request, const TerminalProbe& probe) {
-  return make_terminal_display(request, probe);
-}
-#else
-struct TerminalProbe {};
-MadeDisplay make_terminal(const DisplayRequest&, const TerminalProbe&) {
-  return MadeDisplay::failed(Kind::cannot_start, "this build has no terminal display");
-}
-#endif
-
 #if BIOMORPH_HAVE_WINDOW
 // The window display lives in a module loaded only now, so that every other session
 // maps none of SDL's libraries.
@@ -94,25 +73,17 @@ MadeDisplay make_window(const DisplayRequest& request) {
 DisplayKind automatic_kind(TerminalProbe& probe) {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return DisplayKind::headless;
 #if BIOMORPH_HAVE_WINDOW
-#if BIOMORPH_HAVE_TERMINAL
   if (desktop_named()) {
     probe = probe_terminal();
     if (!probe.shows_pixels_exactly && desktop_available()) return DisplayKind::window;
   }
 #else
   (void)probe;
-  if (desktop_available()) return DisplayKind::window;
 #endif
-#else
-  (void)probe;
-#endif
-  return has_terminal_display() ? DisplayKind::terminal : DisplayKind::headless;
+  return DisplayKind::terminal;
 }
 
 }  // namespace
-
-bool has_terminal_display() { return BIOMORPH_HAVE_TERMINAL != 0; }
-bool has_window_display() { return BIOMORPH_HAVE_WINDOW != 0; }
 
 // A user at a terminal hears where the session went when it is not that terminal: the
 // terminal itself gets a line when a window opens, standard error when it is headless.
@@ -124,10 +95,9 @@ void tell_where_the_session_runs(const DisplayRequest& request, DisplayKind kind
                 request.program.c_str());
     std::fflush(stdout);
   } else if (kind == DisplayKind::headless) {
-    std::fprintf(stderr, "%s: the headless display runs, reading its key script from standard input, since %s "
-                 "(--terminal or --window chooses another)\n",
-                 request.program.c_str(),
-                 isatty(STDOUT_FILENO) ? "this build has no terminal display" : "standard output is not a terminal");
+    std::fprintf(stderr, "%s: the headless display runs, reading its key script from standard input, since "
+                 "standard output is not a terminal (--terminal or --window chooses another)\n",
+                 request.program.c_str());
   }
 }
 
@@ -136,7 +106,7 @@ MadeDisplay make_display(const DisplayRequest& request) {
   const DisplayKind kind = request.kind == DisplayKind::automatic ? automatic_kind(probe) : request.kind;
   if (request.kind == DisplayKind::automatic) tell_where_the_session_runs(request, kind);
   switch (kind) {
-    case DisplayKind::terminal: return make_terminal(request, probe);
+    case DisplayKind::terminal: return make_terminal_display(request, probe);
     case DisplayKind::window: return make_window(request);
     default: return make_headless(request);
   }
