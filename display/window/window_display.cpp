@@ -6,7 +6,6 @@
 #include <cstring>
 
 #if BIOMORPH_HAVE_X11
-#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #endif
 
@@ -54,24 +53,16 @@ int on_lost_x_server(::Display* display) {
 // harms nothing: the window is gone and the program is ending through its input.
 int on_x_protocol_error(::Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
 
-// Installs the handlers and returns the window's X connection, so that errors still
-// on their way can be taken by them before SDL puts Xlib's own handler back at its end.
-void* end_when_the_x_server_goes(const std::string& program, SDL_Window* window) {
+// Installed before SDL starts its video: SDL keeps the handler it finds, calls it from
+// its own and puts it back when it closes the X connection, so these stay in force to
+// the very end, the last requests of the closing included.
+void end_when_the_x_server_goes(const std::string& program) {
   std::snprintf(g_program_name, sizeof g_program_name, "%s", program.c_str());
   XSetIOErrorHandler(on_lost_x_server);
   XSetErrorHandler(on_x_protocol_error);
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return nullptr;
-  return info.info.x11.display;
-}
-
-void settle_x_errors(void* display) {
-  if (display != nullptr) XSync(static_cast<::Display*>(display), False);
 }
 #else
-void* end_when_the_x_server_goes(const std::string&, SDL_Window*) { return nullptr; }
-void settle_x_errors(void*) {}
+void end_when_the_x_server_goes(const std::string&) {}
 #endif
 
 }  // namespace
@@ -82,6 +73,7 @@ bool WindowDisplay::create(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  end_when_the_x_server_goes(m_options.title);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = sdl_error("cannot start the window display (SDL video)");
     return false;
@@ -118,10 +110,6 @@ bool WindowDisplay::create(std::string& error) {
     return false;
   }
   SDL_StartTextInput();
-  // After SDL has set up its own handlers, which this one replaces.
-  if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
-    m_x_display = end_when_the_x_server_goes(m_options.title, m_window);
-  }
   return true;
 }
 
@@ -132,7 +120,6 @@ void WindowDisplay::destroy_window() {
   if (m_graphics_texture != nullptr) SDL_DestroyTexture(m_graphics_texture);
   if (m_renderer != nullptr) SDL_DestroyRenderer(m_renderer);
   if (m_window != nullptr) SDL_DestroyWindow(m_window);
-  settle_x_errors(m_x_display);
   m_text_texture = m_graphics_texture = nullptr;
   m_renderer = nullptr;
   m_window = nullptr;
@@ -141,8 +128,6 @@ void WindowDisplay::destroy_window() {
 void WindowDisplay::release() {
   destroy_window();
   if (m_video_started) {
-    settle_x_errors(m_x_display);
-    m_x_display = nullptr;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_Quit();
     m_video_started = false;

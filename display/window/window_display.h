@@ -92,7 +92,6 @@ class WindowDisplay : public Display {
   WindowOptions m_options;
   bool m_video_started = false;
   SDL_Window* m_window = nullptr;
-  void* m_x_display = nullptr;  // the window's X connection (an X11 Display), when on X
   SDL_Renderer* m_renderer = nullptr;
   SDL_Texture* m_text_texture = nullptr;      // 640 x 200
   SDL_Texture* m_graphics_texture = nullptr;  // 320 x 200
