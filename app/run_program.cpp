@@ -16,7 +16,7 @@
 #include "display/factory.h"
 #include "display/printable.h"
 #include "display/screen_files.h"
-#include "pc/console.h"
+#include "pc/machine.h"
 #include "plot/picture.h"
 
 #ifndef BIOMORPH_VERSION
@@ -85,20 +85,6 @@ bool say_failures(const Program& program, const display::Display& screen, const 
     for (const std::string& failure : failures) say_error(program, failure);
   }
   return !failures.empty();
-}
-
-// Runs the dialogue on the machine until it ends, and says how: normally (nothing), or
-// by the machine ending the program.
-std::optional<pc::EndReason> run_dialogue(pc::Machine& machine, const Dialogue& dialogue) {
-  pc::bind(&machine);
-  std::optional<pc::EndReason> ended;
-  try {
-    run_main_loop(dialogue);
-  } catch (const pc::ProgramEnd& end) {
-    ended = end.reason;
-  }
-  pc::bind(nullptr);
-  return ended;
 }
 
 int run_program_unguarded(int argc, char** argv, const Program& program) {

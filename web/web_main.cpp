@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,15 +63,9 @@ int run(const std::vector<web::TimedKey>& replay) {
   pc::Machine machine(*s.display);
   PictureKeeper keeper(s.picture, s.picture_error);
   plot::observe_pictures(&keeper);
-  pc::bind(&machine);
-  int end = kEnded;
-  try {
-    run_main_loop(WEB_PROGRAM_NAMESPACE::dialogue());
-  } catch (const pc::ProgramEnd& e) {
-    end = e.reason == pc::EndReason::break_key ? kBreakKey : kGraphicsFailed;
-  }
+  const std::optional<pc::EndReason> ended = run_dialogue(machine, WEB_PROGRAM_NAMESPACE::dialogue());
+  const int end = !ended ? kEnded : *ended == pc::EndReason::break_key ? kBreakKey : kGraphicsFailed;
   s.display->shut_down(machine.screens());
-  pc::bind(nullptr);
   plot::observe_pictures(nullptr);
   s.script = s.display->keys().script();
   s.display.reset();

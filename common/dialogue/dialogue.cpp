@@ -105,3 +105,15 @@ void run_main_loop(const Dialogue& d) {
     again = static_cast<signed char>(Response[0]);
   }
 }
+
+std::optional<pc::EndReason> run_dialogue(pc::Machine& machine, const Dialogue& dialogue) {
+  pc::bind(&machine);
+  std::optional<pc::EndReason> ended;
+  try {
+    run_main_loop(dialogue);
+  } catch (const pc::ProgramEnd& end) {
+    ended = end.reason;
+  }
+  pc::bind(nullptr);
+  return ended;
+}

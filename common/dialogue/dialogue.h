@@ -3,6 +3,8 @@
 // limits, start values and plotter in a Dialogue.
 #pragma once
 
+#include <optional>
+
 #include "complex/complex.h"
 #include "pc/machine.h"
 
@@ -39,3 +41,7 @@ int menu(const Dialogue& dialogue);
 // One picture a cycle until the answer to "Again ? " does not begin with y or Y, or
 // the input ends.
 void run_main_loop(const Dialogue& dialogue);
+
+// Runs the main loop with `machine` as the program's console until it ends: nothing
+// when the dialogue ended, or why the machine ended the program (break key, graphics).
+std::optional<pc::EndReason> run_dialogue(pc::Machine& machine, const Dialogue& dialogue);
