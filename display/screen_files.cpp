@@ -45,16 +45,21 @@ bool write_snapshot(const pc::Screens& screens, const std::string& folder, const
                               std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), error);
 }
 
+std::vector<PngText> picture_texts(const std::string& program, const std::string& method, double origin_x,
+                                   double origin_y, double side) {
+  return {
+      {"Software", program},
+      {"Title", program + ": " + method},
+      {"Method", method},
+      {"Origin", format_number(origin_x) + " " + format_number(origin_y)},
+      {"Side", format_number(side)},
+  };
+}
+
 std::vector<std::uint8_t> picture_png(const plot::PictureInfo& info, const pc::GraphicsScreen& screen,
                                       std::string& error) {
-  const std::vector<PngText> texts = {
-      {"Software", info.program},
-      {"Title", info.program + ": " + info.method},
-      {"Method", info.method},
-      {"Origin", format_number(info.origin_x) + " " + format_number(info.origin_y)},
-      {"Side", format_number(info.side)},
-  };
-  return encode_png(graphics_image(screen), texts, error);
+  return encode_png(graphics_image(screen),
+                    picture_texts(info.program, info.method, info.origin_x, info.origin_y, info.side), error);
 }
 
 std::string PictureSaver::save(const plot::PictureInfo& info, const pc::GraphicsScreen& screen, std::string& error) {

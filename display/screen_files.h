@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display/file_writing.h"
+#include "display/png.h"
 #include "pc/display_port.h"
 #include "plot/picture.h"
 
@@ -23,6 +24,10 @@ bool write_snapshot(const pc::Screens& screens, const std::string& folder, const
 // Whether `name` may name a snapshot: letters, digits, '-', '_' and '.', not starting
 // with '.', so that it always names a file inside the folder.
 bool is_valid_snapshot_name(const std::string& name);
+
+// The text chunks that say what a picture shows: Software, Title, Method, Origin, Side.
+std::vector<PngText> picture_texts(const std::string& program, const std::string& method, double origin_x,
+                                   double origin_y, double side);
 
 // The PNG of a picture that stands, with the text chunks that say what it shows.
 std::vector<std::uint8_t> picture_png(const plot::PictureInfo& info, const pc::GraphicsScreen& screen,

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "display/screen_files.h"
 #include "render/output_file.h"
 #include "render/png_stream.h"
 #include "render/progress.h"
@@ -81,17 +82,12 @@ double effective_side(const Request& request) {
   return request.exact ? static_cast<double>(static_cast<float>(request.side)) : request.side;
 }
 
-std::vector<TextChunk> text_chunks(const Request& request, const Plotter& plotter) {
-  const std::string method = plotter.method_name(request.method);
-  std::vector<TextChunk> texts = {
-      {"Software", plotter.program},
-      {"Title", std::string(plotter.program) + ": " + method},
-      {"Method", method},
-      {"Origin", number_text(request.origin_x) + " " + number_text(request.origin_y)},
-      {"Side", number_text(effective_side(request))},
-      {"Size", std::to_string(request.width) + "x" + std::to_string(request.height)},
-      {"Arithmetic", request.exact ? "exact" : "fast"},
-  };
+// The saved pictures' chunks, then how to make this one again.
+std::vector<display::PngText> text_chunks(const Request& request, const Plotter& plotter) {
+  std::vector<display::PngText> texts = display::picture_texts(
+      plotter.program, plotter.method_name(request.method), request.origin_x, request.origin_y, effective_side(request));
+  texts.push_back({"Size", std::to_string(request.width) + "x" + std::to_string(request.height)});
+  texts.push_back({"Arithmetic", request.exact ? "exact" : "fast"});
   if (request.supersample > 1) texts.push_back({"Supersample", std::to_string(request.supersample)});
   return texts;
 }
