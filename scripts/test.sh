@@ -4,7 +4,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
-jobs="$(nproc)"
+jobs="${BIOMORPH_JOBS:-$(nproc)}"   # BIOMORPH_JOBS: fewer jobs on a shared machine
 for variant in normal sanitize; do
   build="$root/build-test-$variant"
   sanitize=OFF
