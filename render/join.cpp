@@ -10,16 +10,19 @@
 #include <memory>
 #include <optional>
 
-#include "render/output_file.h"
+#include "files/output_file.h"
+#include "files/quoted.h"
 #include "render/render.h"
 #include "render/pieces.h"
 #include "render/png_stream.h"
 #include "render/progress.h"
-#include "render/quoted.h"
 #include "render/stop_signals.h"
 
 namespace render {
 namespace {
+
+using files::OutputFile;
+using files::quoted;
 
 constexpr const char* kPieceKeyword = "Piece";
 constexpr const char* kTileKeyword = "Tile";
@@ -74,9 +77,9 @@ class PieceReader {
     return true;
   }
 
-  const std::vector<display::PngText>& texts() const { return m_texts; }
+  const std::vector<files::PngText>& texts() const { return m_texts; }
   std::optional<std::string> text(const std::string& keyword) const {
-    for (const display::PngText& text : m_texts) {
+    for (const files::PngText& text : m_texts) {
       if (text.keyword == keyword) return text.text;
     }
     return std::nullopt;
@@ -114,7 +117,7 @@ class PieceReader {
   std::unique_ptr<spng_ctx, SpngFree> m_ctx;
   spng_ihdr m_ihdr{};
   PixelFormat m_format = PixelFormat::four_colours;
-  std::vector<display::PngText> m_texts;
+  std::vector<files::PngText> m_texts;
   std::vector<std::uint8_t> m_row;
 };
 
@@ -123,7 +126,7 @@ struct PieceFacts {
   std::string name;  // quoted path, for messages
   Piece piece;
   std::optional<Tile> tile;
-  std::vector<display::PngText> picture;  // every text chunk but Piece and Tile
+  std::vector<files::PngText> picture;  // every text chunk but Piece and Tile
   long width = 0;                         // the whole picture's
   long height = 0;
   PixelFormat format = PixelFormat::four_colours;
@@ -168,7 +171,7 @@ std::optional<PieceFacts> facts_of(const PieceReader& reader, const std::string&
       return std::nullopt;
     }
   }
-  for (const display::PngText& text : reader.texts()) {
+  for (const files::PngText& text : reader.texts()) {
     if (text.keyword != kPieceKeyword && text.keyword != kTileKeyword) facts.picture.push_back(text);
   }
   return facts;
@@ -176,9 +179,9 @@ std::optional<PieceFacts> facts_of(const PieceReader& reader, const std::string&
 
 // The first way in which `piece` is not of the same picture as `first`, or nothing.
 std::string difference(const PieceFacts& first, const PieceFacts& piece) {
-  for (const display::PngText& text : first.picture) {
+  for (const files::PngText& text : first.picture) {
     const auto same = std::find_if(piece.picture.begin(), piece.picture.end(),
-                                   [&](const display::PngText& other) { return other.keyword == text.keyword; });
+                                   [&](const files::PngText& other) { return other.keyword == text.keyword; });
     if (same == piece.picture.end()) return "has no " + text.keyword + " text";
     if (same->text != text.text) return "has the " + text.keyword + " " + quoted(same->text) + ", not " + quoted(text.text);
   }
