@@ -7,25 +7,37 @@ float exact_increment(float side, int count) {
 }
 
 SampleGrid::SampleGrid(const Request& request, const Plotter& plotter)
-    : m_plotter(plotter), m_method(request.method), m_exact(request.exact), m_fast_row(best_fast_row_function()) {
-  const int across = request.width * request.supersample;
-  const int down = request.height * request.supersample;
+    : m_plotter(plotter), m_method(request.method), m_exact(request.exact), m_fast_row(best_fast_row_function()),
+      m_origin_y(request.origin_y), m_down(request.height * request.supersample) {
+  // A piece of a larger picture samples the whole picture's points at its own place.
+  const int k = request.supersample;
+  const int whole_across = (request.piece_of ? request.piece_of->whole_width : request.width) * k;
+  const int first_column = request.piece_of ? request.piece_of->x * k : 0;
+  m_row_offset = request.piece_of ? (request.piece_of->whole_height - request.piece_of->y - request.height) * k : 0;
+  const int across = request.width * k;
   m_xs.resize(static_cast<std::size_t>(across));
-  m_ys.resize(static_cast<std::size_t>(down));
   if (m_exact) {
-    const float increment = exact_increment(static_cast<float>(request.side), across);
-    const Extended widened = increment;
-    for (int k = 1; k <= across; ++k) m_xs[k - 1] = static_cast<double>(k * widened + request.origin_x);
-    for (int k = 1; k <= down; ++k) m_ys[k - 1] = static_cast<double>(k * widened + request.origin_y);
+    const float increment = exact_increment(static_cast<float>(request.side), whole_across);
+    m_exact_increment = increment;
+    for (int j = 0; j < across; ++j) m_xs[j] = start_value(first_column + j + 1, increment, request.origin_x);
   } else {
-    const double increment = request.side / across;
-    for (int k = 1; k <= across; ++k) m_xs[k - 1] = k * increment + request.origin_x;
-    for (int k = 1; k <= down; ++k) m_ys[k - 1] = k * increment + request.origin_y;
+    m_fast_increment = request.side / whole_across;
+    for (int j = 0; j < across; ++j) m_xs[j] = (first_column + j + 1) * m_fast_increment + request.origin_x;
   }
 }
 
+double SampleGrid::start_value(int counter, float increment, double origin) {
+  const Extended widened = increment;
+  return static_cast<double>(counter * widened + origin);
+}
+
+double SampleGrid::y_of(int y_counter) const {
+  const int counter = y_counter + m_row_offset;
+  return m_exact ? start_value(counter, m_exact_increment, m_origin_y) : counter * m_fast_increment + m_origin_y;
+}
+
 void SampleGrid::colours(int y_counter, std::uint8_t* out) const {
-  const double y = m_ys[static_cast<std::size_t>(y_counter - 1)];
+  const double y = y_of(y_counter);
   if (m_exact) {
     for (std::size_t k = 0; k < m_xs.size(); ++k) {
       out[k] = static_cast<std::uint8_t>(m_plotter.exact_colour(m_method, complex{m_xs[k], y}) & 3);
@@ -36,10 +48,11 @@ void SampleGrid::colours(int y_counter, std::uint8_t* out) const {
 }
 
 bool SampleGrid::has_coinciding_samples() const {
-  for (const std::vector<double>* values : {&m_xs, &m_ys}) {
-    for (std::size_t k = 1; k < values->size(); ++k) {
-      if ((*values)[k] == (*values)[k - 1]) return true;
-    }
+  for (std::size_t k = 1; k < m_xs.size(); ++k) {
+    if (m_xs[k] == m_xs[k - 1]) return true;
+  }
+  for (int counter = 2; counter <= m_down; ++counter) {
+    if (y_of(counter) == y_of(counter - 1)) return true;
   }
   return false;
 }

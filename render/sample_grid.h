@@ -17,10 +17,10 @@ class SampleGrid {
   SampleGrid(const Request& request, const Plotter& plotter);
 
   int across() const { return static_cast<int>(m_xs.size()); }
-  int down() const { return static_cast<int>(m_ys.size()); }
+  int down() const { return m_down; }
 
   // The colours (0 to 3) of the samples of row `y_counter` (1 at the bottom, as the
-  // programs count), from left to right: across() of them.
+  // programs count; of the piece, for a piece), from left to right: across() of them.
   void colours(int y_counter, std::uint8_t* out) const;
 
   // Whether two neighbouring samples have the same start value: the side is too
@@ -28,12 +28,22 @@ class SampleGrid {
   bool has_coinciding_samples() const;
 
  private:
+  // The start value's part for `counter` as the programs' scan makes it.
+  static double start_value(int counter, float increment, double origin);
+  // The imaginary part of the start value of row `y_counter`, made when needed, so
+  // that a picture's height costs no memory.
+  double y_of(int y_counter) const;
+
   const Plotter& m_plotter;
   int m_method;
   bool m_exact;
   FastRowFunction m_fast_row;
   std::vector<double> m_xs;  // real part of the start value, by x_counter - 1
-  std::vector<double> m_ys;  // imaginary part, by y_counter - 1
+  double m_origin_y;
+  int m_down;
+  int m_row_offset = 0;  // a piece's rows are these counters above the whole picture's
+  float m_exact_increment = 0.0f;
+  double m_fast_increment = 0.0;
 };
 
 // The increment of the programs' scan for `count` samples across the side: divided in
