@@ -162,7 +162,7 @@ void print_help(const Program& program) {
       "  %-15s  the %s, 1 to %d, as the menu numbers them\n"
       "  --origin RE,IM   the lower-left corner\n"
       "  --side S         the side of the square (the width of a rectangle)\n"
-      "  --size W[xH]     pixels across (and down); default 1024, at most 65535\n"
+      "  --size W[xH]     pixels across (and down); default 1024, at most 1000000\n"
       "  --exact          the program's own 80-bit arithmetic: at --size 150 the picture\n"
       "                   of the screen pixel for pixel (default: double precision on\n"
       "                   vectors and every core, which differs only on escape edges)\n"
