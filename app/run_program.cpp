@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "render/fingerprint.h"
 #include "app/paced_display.h"
 #include "display/factory.h"
 #include "display/screen_files.h"
@@ -88,10 +89,14 @@ bool say_failures(const Program& program, const display::Display& screen, const 
 }
 
 int run_program_unguarded(int argc, char** argv, const Program& program) {
-  const std::optional<Options> options = parse_command_line(argc, argv, program);
-  if (!options) return kUsageError;
+  const CommandLine command_line = parse_command_line(argc, argv, program);
+  if (!command_line.options) {
+    std::fputs(usage_error_text(program, command_line.error).c_str(), stderr);
+    return kUsageError;
+  }
+  const std::optional<Options>& options = command_line.options;
   if (options->help) {
-    print_help(program);
+    std::fputs(help_text(program).c_str(), stdout);
     return 0;
   }
   if (options->version) {
@@ -99,6 +104,17 @@ int run_program_unguarded(int argc, char** argv, const Program& program) {
     return 0;
   }
   if (options->render) return render::render_file(*options->render, *program.plotter);
+  if (options->join) return render::join_pieces(*options->join, program.name);
+  if (options->fingerprint) {
+    std::string error;
+    const std::string hash = render::fingerprint(*program.plotter, error);
+    if (hash.empty()) {
+      std::fprintf(stderr, "%s: cannot draw the fingerprint's pictures: %s\n", program.name, error.c_str());
+      return 1;
+    }
+    std::printf("%s\n", hash.c_str());
+    return 0;
+  }
   std::string error;
   if (!options->save_folder.empty() && !prepare_folder(options->save_folder, error)) {
     say_error(program, error);

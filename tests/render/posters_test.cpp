@@ -191,7 +191,7 @@ TEST(Posters, BadPiecesAndBadJoinsAreRefusedNamingThePieceAndWriteNothing) {
       {with({"--render", out}, with(picture.options, {"--crop", "1,2,3"})), "--crop '1,2,3' is not X,Y,W,H"},
       {with({"--render", out}, with(picture.options, {"--tile", "0/3"})), "--tile '0/3' is not I/N"},
       {with({"--render", out}, with(picture.options, {"--tile", "4/3"})), "--tile '4/3' is not I/N"},
-      {with({"--render", out}, with(picture.options, {"--tile", "1/3", "--crop", "0,0,1,1"})), "--crop or --tile"},
+      {with({"--render", out}, with(picture.options, {"--tile", "1/3", "--crop", "0,0,1,1"})), "choose one of --crop and --tile"},
       {{"--join", out, pieces[0], pieces[2]}, "tile 2/3 is missing"},
       {{"--join", out, pieces[0], pieces[1], pieces[2], pieces[1]}, "are both tile 2/3"},
       {{"--join", out, pieces[0], foreign, pieces[2]}, "foreign.png' is a piece of another picture"},
