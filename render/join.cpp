@@ -1,5 +1,6 @@
 #include "render/join.h"
 
+#include <fcntl.h>
 #include <spng.h>
 #include <unistd.h>
 
@@ -9,9 +10,13 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "files/output_file.h"
+#include "files/printable.h"
 #include "files/quoted.h"
+#include "render/poster_module.h"
+#include "render/poster_output.h"
 #include "render/render.h"
 #include "render/pieces.h"
 #include "render/png_stream.h"
@@ -233,6 +238,115 @@ void place_row(const std::uint8_t* piece_row, long pixels, PixelFormat format, l
   }
 }
 
+
+// The checked pieces of one picture, in the order their rows are read.
+struct JoinedPicture {
+  const JoinRequest& request;
+  const std::vector<PieceFacts>& pieces;
+  const std::vector<std::size_t>& order;  // by their top row, then from the left
+  long width;
+  long height;
+  PixelFormat format;
+};
+
+// What writing the joined picture came to: the exit status and, when it is not 0, why.
+struct Written {
+  int status;
+  std::string message;
+};
+
+// Writes the joined picture as a PNG stream into `out`.
+Written write_png(const JoinedPicture& joined, std::FILE* out) {
+  const JoinRequest& request = joined.request;
+  const std::vector<PieceFacts>& pieces = joined.pieces;
+  std::string error;
+  PngStream png;
+  if (!png.start(out, static_cast<int>(joined.width), static_cast<int>(joined.height), joined.format,
+                 pieces.front().picture, error)) {
+    return {1, "cannot write " + quoted(request.path) + ": " + error};
+  }
+  ProgressBar progress(stderr, !request.quiet && ::isatty(STDERR_FILENO) == 1, static_cast<int>(joined.height));
+  std::vector<std::uint8_t> row(PngStream::row_bytes(static_cast<int>(joined.width), joined.format), 0);
+  struct Open {
+    std::size_t piece;
+    PieceReader reader;
+  };
+  std::vector<std::unique_ptr<Open>> open;  // the pieces holding the current row, left to right
+  std::size_t next = 0;                      // in `order`: the next piece to open
+  for (long y = 0; y < joined.height; ++y) {
+    if (StopSignals::flag().load()) {
+      progress.finish();
+      return {1, "stopped"};
+    }
+    bool added = false;
+    while (next < joined.order.size() && pieces[joined.order[next]].piece.y == y) {
+      auto piece = std::make_unique<Open>();
+      piece->piece = joined.order[next++];
+      if (!piece->reader.open(request.pieces[piece->piece], error)) {
+        progress.finish();
+        return {2, "piece " + pieces[piece->piece].name + ": " + error};
+      }
+      open.push_back(std::move(piece));
+      added = true;
+    }
+    if (added) {
+      std::sort(open.begin(), open.end(),
+                [&](const auto& a, const auto& b) { return pieces[a->piece].piece.x < pieces[b->piece].piece.x; });
+    }
+    for (const std::unique_ptr<Open>& piece : open) {
+      const PieceFacts& facts = pieces[piece->piece];
+      const std::uint8_t* piece_row = piece->reader.next_row(error);
+      if (piece_row == nullptr) {
+        progress.finish();
+        return {2, "piece " + facts.name + ": " + error};
+      }
+      place_row(piece_row, facts.piece.width, joined.format, facts.piece.x, row.data());
+    }
+    if (!png.write_row(row.data(), error)) {
+      progress.finish();
+      return {1, "cannot write " + quoted(request.path) + ": " + error};
+    }
+    progress.update(static_cast<int>(y + 1));
+    std::erase_if(open, [&](const std::unique_ptr<Open>& piece) {
+      const Piece& where = pieces[piece->piece].piece;
+      return where.y + where.height == y + 1;
+    });
+  }
+  progress.finish();
+  return {0, {}};
+}
+
+// A poster too large to open whole: the joined PNG stream goes through a pipe into
+// the poster module (libvips), which writes the tiled file or tile pyramid.
+Written write_poster(const JoinedPicture& joined, PosterFormat format) {
+  const LoadedPosterModule& loaded = load_poster_module();
+  if (loaded.module == nullptr) return {1, loaded.problem};
+  PosterOutput output;
+  std::string error;
+  if (!output.open(joined.request.path, format, joined.request.force, error)) return {2, error};
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return {1, std::string("cannot make a pipe: ") + std::strerror(errno)};
+  std::FILE* stream = ::fdopen(ends[1], "wb");
+  if (stream == nullptr) {
+    ::close(ends[0]);
+    ::close(ends[1]);
+    return {1, std::string("cannot make a pipe: ") + std::strerror(errno)};
+  }
+  Written written{0, {}};
+  std::thread writer([&] {
+    written = write_png(joined, stream);
+    std::fclose(stream);  // the reader sees the end of the stream
+  });
+  char reason[512] = "";
+  const bool saved = loaded.module->save(ends[0], format, output.target_name().c_str(), reason, sizeof reason);
+  ::close(ends[0]);  // a writer still writing then fails instead of waiting
+  writer.join();
+  if (written.status != 0) return written;
+  if (!saved) return {1, "cannot write " + quoted(joined.request.path) + ": " + files::printable(reason)};
+  if (!output.commit(error)) return {1, error};
+  return {0, {}};
+}
+
 }  // namespace
 
 int join_pieces(const JoinRequest& request, const char* program) {
@@ -285,65 +399,23 @@ int join_pieces(const JoinRequest& request, const char* program) {
     return pieces[a].piece.y != pieces[b].piece.y ? pieces[a].piece.y < pieces[b].piece.y
                                                   : pieces[a].piece.x < pieces[b].piece.x;
   });
+  const JoinedPicture joined{request, pieces, order, width, height, format};
 
   StopSignals signals;
   std::string error;
+  if (const std::optional<PosterFormat> poster = poster_format(request.path)) {
+    Written written = write_poster(joined, *poster);
+    if (StopSignals::flag().load()) signals.end_by_signal();
+    return written.status == 0 ? 0 : fail(written.status, written.message);
+  }
   OutputFile file;
   if (!file.open(request.path, request.force, error)) return fail(2, error);
-  PngStream png;
-  if (!png.start(file.stream(), static_cast<int>(width), static_cast<int>(height), format, pieces.front().picture,
-                 error)) {
-    return fail(1, "cannot write " + quoted(request.path) + ": " + error);
+  const Written written = write_png(joined, file.stream());
+  if (StopSignals::flag().load()) {
+    file.discard();
+    signals.end_by_signal();
   }
-  ProgressBar progress(stderr, !request.quiet && ::isatty(STDERR_FILENO) == 1, static_cast<int>(height));
-  std::vector<std::uint8_t> row(PngStream::row_bytes(static_cast<int>(width), format), 0);
-  struct Open {
-    std::size_t piece;
-    PieceReader reader;
-  };
-  std::vector<std::unique_ptr<Open>> open;  // the pieces holding the current row, left to right
-  std::size_t next = 0;                      // in `order`: the next piece to open
-  for (long y = 0; y < height; ++y) {
-    if (StopSignals::flag().load()) {
-      progress.finish();
-      file.discard();
-      signals.end_by_signal();
-    }
-    bool added = false;
-    while (next < order.size() && pieces[order[next]].piece.y == y) {
-      auto piece = std::make_unique<Open>();
-      piece->piece = order[next++];
-      if (!piece->reader.open(request.pieces[piece->piece], error)) {
-        progress.finish();
-        return fail(2, "piece " + pieces[piece->piece].name + ": " + error);
-      }
-      open.push_back(std::move(piece));
-      added = true;
-    }
-    if (added) {
-      std::sort(open.begin(), open.end(),
-                [&](const auto& a, const auto& b) { return pieces[a->piece].piece.x < pieces[b->piece].piece.x; });
-    }
-    for (const std::unique_ptr<Open>& piece : open) {
-      const PieceFacts& facts = pieces[piece->piece];
-      const std::uint8_t* piece_row = piece->reader.next_row(error);
-      if (piece_row == nullptr) {
-        progress.finish();
-        return fail(2, "piece " + facts.name + ": " + error);
-      }
-      place_row(piece_row, facts.piece.width, format, facts.piece.x, row.data());
-    }
-    if (!png.write_row(row.data(), error)) {
-      progress.finish();
-      return fail(1, "cannot write " + quoted(request.path) + ": " + error);
-    }
-    progress.update(static_cast<int>(y + 1));
-    std::erase_if(open, [&](const std::unique_ptr<Open>& piece) {
-      const Piece& where = pieces[piece->piece].piece;
-      return where.y + where.height == y + 1;
-    });
-  }
-  progress.finish();
+  if (written.status != 0) return fail(written.status, written.message);
   if (!file.commit(error)) return fail(1, error);
   return 0;
 }

@@ -159,6 +159,41 @@ TEST(Posters, JoinedPiecesInAnyOrderAreTheWholeFileByteForByte) {
   }
 }
 
+TEST(Posters, PiecesJoinIntoABigTiffAndADeepZoomPyramid) {
+  if (!std::filesystem::exists(std::filesystem::path(kBiomorph).parent_path() / "biomorph-posters.so")) {
+    GTEST_SKIP() << "this build has no poster module (libvips)";
+  }
+  const auto folder = temp_folder("vips");
+  const auto logs = temp_folder("logs");
+  const Picture& picture = kPictures[0];
+  render_whole(picture, folder / "whole.png", logs);
+  const std::vector<std::string> pieces =
+      render_pieces(picture, {{"--tile", "1/3"}, {"--tile", "2/3"}, {"--tile", "3/3"}}, folder, logs);
+  const auto whole = testing_support::read_png((folder / "whole.png").string());
+  ASSERT_TRUE(whole);
+  for (const char* name : {"poster.tif", "poster.dzi"}) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> command = {"--join", (folder / name).string()};
+    command.insert(command.end(), pieces.begin(), pieces.end());
+    const Ended ended = run(kBiomorph, command, logs);
+    ASSERT_EQ(ended.exit_status, 0) << ended.standard_error;
+  }
+  // The TIFF's full-size page, and the pyramid's largest level put together by libvips's
+  // own tool, are the whole picture.
+  const auto back = folder / "back.png";
+  ASSERT_EQ(run("/usr/bin/vips", {"copy", (folder / "poster.tif").string() + "[page=0]", back.string()}, logs)
+                .exit_status,
+            0);
+  const auto tiff = testing_support::read_png(back.string());
+  ASSERT_TRUE(tiff);
+  EXPECT_EQ(tiff->pixels, whole->pixels);
+  const std::string dzi = bytes_of(folder / "poster.dzi");
+  EXPECT_NE(dzi.find("Width=\"203\""), std::string::npos) << dzi;
+  EXPECT_NE(dzi.find("Height=\"171\""), std::string::npos) << dzi;
+  EXPECT_TRUE(std::filesystem::exists(folder / "poster_files" / "8" / "0_0.png"));
+  for (const std::string& name : files_in(folder)) EXPECT_NE(name[0], '.') << name;
+}
+
 TEST(Posters, BadPiecesAndBadJoinsAreRefusedNamingThePieceAndWriteNothing) {
   const auto folder = temp_folder("bad");
   const auto logs = temp_folder("logs");
