@@ -16,9 +16,9 @@ struct View {
 };
 const View kViews[5] = {{{-2, -2}, 4}, {{-3, -3}, 6}, {{-3, -3}, 6}, {{-1.5, -1.5}, 3}, {{-4, -4}, 8}};
 
-display::KeyScript one_enter() {
+keys::KeyScript one_enter() {
   std::string error;
-  return *display::KeyScript::parse("\n", error);
+  return *keys::KeyScript::parse("\n", error);
 }
 
 // A machine on the headless display, bound as the console, in graphics mode.
