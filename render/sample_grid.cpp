@@ -1,14 +1,13 @@
 #include "render/sample_grid.h"
 
+#include "plot/plot.h"
+
 namespace render {
 
-float exact_increment(float side, int count) {
-  return static_cast<float>(static_cast<Extended>(side) / static_cast<Extended>(count));
-}
-
 SampleGrid::SampleGrid(const Request& request, const Plotter& plotter)
-    : m_plotter(plotter), m_method(request.method), m_exact(request.exact), m_fast_row(best_fast_row_function()),
-      m_origin_x(request.origin_x), m_origin_y(request.origin_y), m_across(request.width * request.supersample),
+    : m_plotter(plotter), m_method(request.method), m_exact(request.exact),
+      m_fast_row(best_fast_row_function(plotter.fast_colours)), m_origin_x(request.origin_x),
+      m_origin_y(request.origin_y), m_across(request.width * request.supersample),
       m_down(request.height * request.supersample) {
   // A piece of a larger picture samples the whole picture's points at its own place.
   const int k = request.supersample;
@@ -16,25 +15,20 @@ SampleGrid::SampleGrid(const Request& request, const Plotter& plotter)
   m_first_column = request.piece_of ? request.piece_of->x * k : 0;
   m_row_offset = request.piece_of ? (request.piece_of->whole_height - request.piece_of->y - request.height) * k : 0;
   if (m_exact) {
-    m_exact_increment = exact_increment(static_cast<float>(request.side), whole_across);
+    m_exact_increment = plot::increment_for(static_cast<float>(request.side), whole_across);
   } else {
     m_fast_increment = request.side / whole_across;
   }
 }
 
-double SampleGrid::start_value(int counter, float increment, double origin) {
-  const Extended widened = increment;
-  return static_cast<double>(counter * widened + origin);
-}
-
 double SampleGrid::x_of(int sample) const {
   const int counter = m_first_column + sample + 1;
-  return m_exact ? start_value(counter, m_exact_increment, m_origin_x) : counter * m_fast_increment + m_origin_x;
+  return m_exact ? plot::start_part(counter, m_exact_increment, m_origin_x) : counter * m_fast_increment + m_origin_x;
 }
 
 double SampleGrid::y_of(int y_counter) const {
   const int counter = y_counter + m_row_offset;
-  return m_exact ? start_value(counter, m_exact_increment, m_origin_y) : counter * m_fast_increment + m_origin_y;
+  return m_exact ? plot::start_part(counter, m_exact_increment, m_origin_y) : counter * m_fast_increment + m_origin_y;
 }
 
 void SampleGrid::colours(int y_counter, int first, int count, std::uint8_t* out) const {
@@ -50,7 +44,7 @@ void SampleGrid::colours(int y_counter, int first, int count, std::uint8_t* out)
   for (int done = 0; done < count;) {
     const int run = count - done < kRun ? count - done : kRun;
     for (int k = 0; k < run; ++k) xs[k] = x_of(first + done + k);
-    m_fast_row(FastRow{m_plotter.family, m_method, xs, run, y}, out + done);
+    m_fast_row(FastRow{m_method, xs, run, y}, out + done);
     done += run;
   }
 }

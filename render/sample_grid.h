@@ -29,8 +29,6 @@ class SampleGrid {
   bool has_coinciding_samples() const;
 
  private:
-  // The start value's part for `counter` as the programs' scan makes it.
-  static double start_value(int counter, float increment, double origin);
   // The imaginary part of the start value of row `y_counter`, made when needed, so
   // that a picture's height costs no memory.
   double y_of(int y_counter) const;
@@ -50,9 +48,5 @@ class SampleGrid {
   float m_exact_increment = 0.0f;
   double m_fast_increment = 0.0;
 };
-
-// The increment of the programs' scan for `count` samples across the side: divided in
-// the extended format, rounded to single precision (for 150, increment_per_count's).
-float exact_increment(float side, int count);
 
 }  // namespace render
