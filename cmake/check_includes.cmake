@@ -19,13 +19,14 @@ set(include_edges
   "dialogue: pc complex"
   "files: pc"
   "keys: pc"
+  "explore: pc plot"
   "modules: files"
-  "display: pc plot files keys modules"
+  "display: pc plot files keys modules explore"
   "render: pc complex plot files modules"
-  "app: pc complex plot dialogue files display render"
+  "app: pc complex plot dialogue files display render explore"
   "biomorph: pc complex plot dialogue render app"
   "radiolar: pc complex plot dialogue render app"
-  "web: pc complex plot dialogue files keys display biomorph radiolar"
+  "web: pc complex plot dialogue files keys display explore biomorph radiolar"
   "tools: pc")
 # Folders of sources that are not layers of the programs.
 set(include_free_folders tests bench fuzz)
