@@ -138,6 +138,7 @@ void WindowDisplay::shut_down(const pc::Screens& /*screens*/) {
   if (m_shut_down) return;
   m_shut_down = true;
   release();
+  m_pointing.say_render_commands();
 }
 
 void WindowDisplay::service(const pc::Screens& screens, pc::Keyboard& keyboard) {
@@ -183,7 +184,9 @@ void WindowDisplay::pump_events(const pc::Screens& screens, pc::Keyboard& keyboa
         break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET: m_needs_redraw = true; break;
-      default: break;
+      default:
+        if (m_pointing.handle(event, m_window, keyboard)) m_needs_redraw = true;
+        break;
     }
   }
 }
@@ -228,6 +231,7 @@ bool WindowDisplay::draw(const pc::Screens& screens, bool cursor_lit) {
   SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
   SDL_RenderClear(m_renderer);
   SDL_RenderCopy(m_renderer, texture, nullptr, nullptr);
+  if (screens.mode() == pc::VideoMode::graphics) m_pointing.draw_box(m_renderer);
   return true;
 }
 

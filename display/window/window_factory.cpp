@@ -69,6 +69,7 @@ MadeDisplay make_window_display(const DisplayRequest& request) {
   }
   WindowOptions options;
   options.title = request.program;
+  options.exploring = request.exploring;
   options.snapshot_folder = request.snapshot_folder.empty() ? "." : request.snapshot_folder;
   std::string error;
   std::unique_ptr<WindowDisplay> window = WindowDisplay::open(std::move(options), error);
