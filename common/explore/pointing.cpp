@@ -250,6 +250,7 @@ std::optional<View> History::forward() {
 
 void Pointer::picture_stands(const plot::PictureInfo& info) {
   m_shown = view_of(info);
+  m_has_shown = true;
   m_standing = true;
   m_drag.reset();
   m_history.shown(m_shown);

@@ -151,6 +151,8 @@ class Pointer {
     if (m_drag) m_drag->to = clipped(p);
   }
   std::string release(Point p);
+  // The drag given up (a second finger came: a pinch, not a box).
+  void cancel_drag() { m_drag.reset(); }
   // A wheel step towards the picture (zoom in) or away.
   std::string wheel(Point p, bool zoom_in);
   std::string back();
@@ -163,12 +165,17 @@ class Pointer {
   // The render command of every view pointed at, in order.
   const std::vector<std::string>& render_commands() const { return m_commands; }
   const History& history() const { return m_history; }
+  // The view of the last picture that stood.
+  bool has_shown() const { return m_has_shown; }
+  const View& shown() const { return m_shown; }
+  const Limits& limits() const { return m_limits; }
 
  private:
   std::string typed_for(const View& view);
 
   Limits m_limits;
   bool m_standing = false;
+  bool m_has_shown = false;
   View m_shown;
   struct Drag {
     Point from, to;
