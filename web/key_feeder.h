@@ -41,8 +41,8 @@ struct TimedKey {
 std::vector<TimedKey> timed_keys(const std::vector<display::ScriptItem>& items);
 
 // Appends one delivered key to `script` in the key script's own notation. The break
-// key, and keys that the notation cannot name (a key without a character held with
-// Shift, Ctrl or Alt; Ctrl-Enter), are not written: false then.
+// key, and the few codes that the notation cannot name (display::write_key), are not
+// written: false then.
 bool append_to_script(std::string& script, const TimedKey& key);
 
 class KeyFeeder {

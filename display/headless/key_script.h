@@ -47,8 +47,11 @@ bool read_key_script(const std::string& path, std::string& text, std::string& re
 
 // The script's text for one key (a key, extended_key or break_key item), so that parsing
 // it gives the same key back: the character itself, "\n" for Enter, {NAME} for a named
-// key. False, with `text` untouched, for a key the notation cannot name (a key without
-// a character held with Shift, Ctrl or Alt; Ctrl-Enter) or an item that is no key.
+// key, with Shift-, Ctrl- and Alt- before it as the key needs ({Shift-F6}), the break
+// key as {Ctrl-C}. False, with `text` untouched, for a code that the notation cannot
+// name (an extended code that no name gives with any modifiers; Ctrl-Enter, a line
+// feed; a code above ASCII whose character reads back as another) or an item that is
+// no key.
 bool write_key(const ScriptItem& item, std::string& text);
 
 }  // namespace display
