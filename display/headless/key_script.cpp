@@ -249,7 +249,7 @@ bool write_key(const ScriptItem& item, std::string& text) {
   if (!code.extended) {
     // A line end is Enter; other keys with a character are that character.
     if (code.code == 13) {
-      text = "\n";
+      text = '\n';
       return true;
     }
     if (code.code == '{') {
