@@ -18,13 +18,14 @@ set(include_edges
   "plot: pc complex"
   "dialogue: pc complex"
   "files: pc"
+  "keys: pc"
   "version:"
-  "display: pc plot files version"
-  "render: pc complex files"
+  "display: pc plot files keys version"
+  "render: pc complex plot files"
   "app: pc complex plot dialogue files display render version"
   "biomorph: pc complex plot dialogue render app"
   "radiolar: pc complex plot dialogue render app"
-  "web: pc complex plot dialogue files display biomorph radiolar"
+  "web: pc complex plot dialogue files keys display biomorph radiolar"
   "tools: pc")
 # Folders of sources that are not layers of the programs.
 set(include_free_folders tests bench fuzz)

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "complex/complex.h"
+#include "render/fast_kernel.h"
 
 namespace render {
 
@@ -14,10 +15,10 @@ namespace render {
 struct Plotter {
   const char* program;        // "biomorph": the Software chunk and the messages
   const char* method_option;  // "formula" or "method": the option that chooses
-  int family;                 // 0 biomorph, 1 radiolar: which formulas the fast arithmetic runs
   int methods;                // how many there are to choose from
   const char* (*method_name)(int method);
   int (*exact_colour)(int method, complex z);  // the plotter's own pixel rule, without key tests
+  FastRowFunctions fast_colours;                // its descriptions in the fast arithmetic
   double origin_lower;  // with --exact, each part of the origin lies strictly between these
   double origin_upper;
   float side_upper;  // with --exact, the side is above 0 and at most this

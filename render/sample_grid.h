@@ -36,8 +36,4 @@ class SampleGrid {
   std::vector<double> m_ys;  // imaginary part, by y_counter - 1
 };
 
-// The increment of the programs' scan for `count` samples across the side: divided in
-// the extended format, rounded to single precision (for 150, increment_per_count's).
-float exact_increment(float side, int count);
-
 }  // namespace render
