@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "render/fingerprint.h"
 #include "app/paced_display.h"
 #include "display/factory.h"
 #include "display/screen_files.h"
@@ -122,6 +123,17 @@ int run_program_unguarded(int argc, char** argv, const Program& program) {
     return 0;
   }
   if (options->render) return render::render_file(*options->render, *program.plotter);
+  if (options->join) return render::join_pieces(*options->join, program.name);
+  if (options->fingerprint) {
+    std::string error;
+    const std::string hash = render::fingerprint(*program.plotter, error);
+    if (hash.empty()) {
+      std::fprintf(stderr, "%s: cannot draw the fingerprint's pictures: %s\n", program.name, error.c_str());
+      return 1;
+    }
+    std::printf("%s\n", hash.c_str());
+    return 0;
+  }
   std::string error;
   if (!options->save_folder.empty() && !prepare_folder(options->save_folder, error)) {
     say_error(program, error);
