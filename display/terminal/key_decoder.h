@@ -19,12 +19,25 @@
 
 namespace display::terminal {
 
-// What a run of bytes means: a PC key (the break key, Ctrl-C, included), or Ctrl-Z,
-// which suspends the program as a terminal does.
+// A mouse report in the SGR form (mode 1006): the button code as the terminal
+// gives it (0 left, 1 middle, 2 right, 64 and 65 the wheel, 128 and 129 the back and
+// forward buttons; 32 added for motion), its place (1-based cells, or pixels under
+// mode 1016), and whether the button was let go.
+struct MouseReport {
+  int button = 0;
+  int x = 0;
+  int y = 0;
+  bool released = false;
+  bool operator==(const MouseReport&) const = default;
+};
+
+// What a run of bytes means: a PC key (the break key, Ctrl-C, included), Ctrl-Z,
+// which suspends the program as a terminal does, or a mouse report.
 struct KeyEvent {
-  enum class Kind { key, suspend };
+  enum class Kind { key, suspend, mouse };
   Kind kind = Kind::key;
   pc::Key key;  // for Kind::key
+  MouseReport mouse;  // for Kind::mouse
 
   bool operator==(const KeyEvent&) const = default;
 };

@@ -56,7 +56,7 @@ TerminalProbe probe_terminal() {
   return probe;
 }
 
-MadeDisplay make_terminal_display(const DisplayRequest& /*request*/, const TerminalProbe& probe) {
+MadeDisplay make_terminal_display(const DisplayRequest& request, const TerminalProbe& probe) {
   const terminal::TerminalEnvironment environment = terminal::read_environment();
   TerminalProbe warned = probe;
   warn_of_forced_graphics(environment, warned);
@@ -74,8 +74,9 @@ MadeDisplay make_terminal_display(const DisplayRequest& /*request*/, const Termi
   // Keys typed while the terminal was being asked are the program's first keys.
   std::string typed_ahead;
   if (answers) typed_ahead = std::exchange(answers->other_input, std::string());
-  return MadeDisplay::made(
-      std::make_unique<terminal::TerminalDisplay>(std::move(session), capabilities, std::move(typed_ahead)));
+  auto display = std::make_unique<terminal::TerminalDisplay>(std::move(session), capabilities, std::move(typed_ahead));
+  display->explore_within(request.exploring);
+  return MadeDisplay::made(std::move(display));
 }
 
 }  // namespace display

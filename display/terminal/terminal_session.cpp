@@ -18,9 +18,9 @@
 namespace display::terminal {
 namespace {
 
-// Cancels any sequence a write cut short, resets colours, turns autowrap and the
-// cursor back on and leaves the alternate screen.
-constexpr char kLeave[] = "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// Cancels any sequence a write cut short, resets colours, turns mouse reporting off,
+// autowrap and the cursor back on and leaves the alternate screen.
+constexpr char kLeave[] = "\x18\x1b[0m" BIOMORPH_MOUSE_REPORTING_OFF "\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
 
 constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};

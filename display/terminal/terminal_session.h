@@ -10,6 +10,12 @@
 #include <memory>
 #include <string>
 
+// Mouse reporting for pointing at a picture: presses, releases and motion while a
+// button is down (1002), in the SGR form (1006). Off again on every way out.
+#define BIOMORPH_MOUSE_REPORTING_OFF "\x1b[?1006l\x1b[?1002l"
+inline constexpr char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";
+inline constexpr char kMouseOff[] = BIOMORPH_MOUSE_REPORTING_OFF;
+
 namespace display::terminal {
 
 struct TerminalSize {

@@ -11,8 +11,9 @@ namespace {
 
 using Kind = KeyEvent::Kind;
 
-KeyEvent ch(std::uint8_t code) { return {Kind::key, pc::character_key(code)}; }
-KeyEvent ext(std::uint8_t scan) { return {Kind::key, pc::extended_key(scan)}; }
+KeyEvent ch(std::uint8_t code) { return {Kind::key, pc::character_key(code), {}}; }
+KeyEvent ext(std::uint8_t scan) { return {Kind::key, pc::extended_key(scan), {}}; }
+KeyEvent mouse(int button, int x, int y, bool released) { return {Kind::mouse, {}, {button, x, y, released}}; }
 
 std::string describe(const std::vector<KeyEvent>& keys) {
   std::string out;
@@ -23,6 +24,10 @@ std::string describe(const std::vector<KeyEvent>& keys) {
         else out += (key.key.code.extended ? "ext(" : "ch(") + std::to_string(key.key.code.code) + ") ";
         break;
       case Kind::suspend: out += "suspend "; break;
+      case Kind::mouse:
+        out += "mouse(" + std::to_string(key.mouse.button) + "," + std::to_string(key.mouse.x) + "," +
+               std::to_string(key.mouse.y) + (key.mouse.released ? ",up) " : ") ");
+        break;
     }
   }
   return out;
@@ -41,8 +46,8 @@ TEST(KeyDecoder, DecodesWhatTerminalsSend) {
       {"enter is CR, and LF (a paste) too", "\r\n", {ch(13), ch(13)}},
       {"backspace 7F and Ctrl-H give 8", "\x7f\x08", {ch(8), ch(8)}},
       {"tab", "\t", {ch(9)}},
-      {"Ctrl-C is the break key", "\x03", {{Kind::key, pc::Key::break_key()}}},
-      {"Ctrl-Z suspends", "\x1a", {{Kind::suspend, {}}}},
+      {"Ctrl-C is the break key", "\x03", {{Kind::key, pc::Key::break_key(), {}}}},
+      {"Ctrl-Z suspends", "\x1a", {{Kind::suspend, {}, {}}}},
       {"other control keys are their codes", "\x01\x1b", {ch(1), ch(27)}},
       {"lone Esc at the timeout", "\x1b", {ch(27)}},
       {"xterm arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {ext(kUp), ext(kDown), ext(kRight), ext(kLeft)}},
@@ -77,6 +82,11 @@ TEST(KeyDecoder, DecodesWhatTerminalsSend) {
       {"a control string with no end is typed text after all", "\x1b]0;t", {ch(27), ch(']'), ch('0'), ch(';'), ch('t')}},
       {"a CSI too long to be a key is dropped whole", "\x1b[" + std::string(70, '1') + "~x", {ch('x')}},
       {"overlong UTF-8 is no key, and the next key stays", "1\xc0\x80" "5", {ch('1'), ch('5')}},
+      {"SGR mouse reports: press, drag, release, wheel, keys around them",
+       "a\x1b[<0;10;5M\x1b[<32;12;6M\x1b[<0;12;6m\x1b[<64;3;4Mb",
+       {ch('a'), mouse(0, 10, 5, false), mouse(32, 12, 6, false), mouse(0, 12, 6, true), mouse(64, 3, 4, false),
+        ch('b')}},
+      {"a mouse report of the wrong shape is dropped", "\x1b[<0;10Mx", {ch('x')}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
