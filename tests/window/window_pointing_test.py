@@ -14,7 +14,6 @@ Exit status 77 (skipped) only when a tool it needs is not installed.
 
 import argparse
 import os
-import shutil
 import struct
 import subprocess
 import sys
@@ -22,9 +21,8 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-import xvfb  # noqa: E402
-from window_session_test import Failure, need, read_png, run, sample_window, type_keys, wait_for_file, write_ppm  # noqa: E402
+from window_session_test import (Failure, read_png, run, sample_window, type_keys, under_xvfb, wait_for_file,  # noqa: E402
+                                 write_ppm)  # noqa: E402
 
 SKIP = 77
 SIDE = 4.0
@@ -215,32 +213,8 @@ def main():
     parser.add_argument("--program", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--menu-choice", default="1")
-    args = parser.parse_args()
-    for tool in ("Xvfb", "xdotool", "import", "convert"):
-        need(tool)
-    shutil.rmtree(args.work, ignore_errors=True)
-    os.makedirs(args.work)
-    xvfb_log = open(os.path.join(args.work, "xvfb.log"), "w")
-    server = None
-    try:
-        server, display = xvfb.start_xvfb("1280x1024x24", log=xvfb_log)
-        env = dict(os.environ, DISPLAY=display)
-        for variable in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
-            env.pop(variable, None)
-        session(args, env, args.work)
-    except (Failure, xvfb.XvfbDidNotStart) as failure:
-        print(f"FAIL: {failure}")
-        log = os.path.join(args.work, "program.log")
-        if os.path.exists(log):
-            with open(log) as f:
-                print("program output:\n" + f.read())
-        return 1
-    finally:
-        if server is not None:
-            xvfb.stop(server)
-        xvfb_log.close()
-    print("ok: box, click, wheel, back and forward typed the views they pick, as typed by hand")
-    return 0
+    return under_xvfb(parser.parse_args(), session,
+                      "box, click, wheel, back and forward typed the views they pick, as typed by hand")
 
 
 if __name__ == "__main__":

@@ -223,6 +223,11 @@ def main():
     parser.add_argument("--work", required=True)
     parser.add_argument("--menu-choice", default="1")
     args = parser.parse_args()
+    return under_xvfb(args, session, "the window showed the picture and the text screen, and closed with status 0")
+
+
+def under_xvfb(args, session, success):
+    """Runs session(args, env, work) on a fresh Xvfb in a fresh args.work; the exit status."""
     for tool in ("Xvfb", "xdotool", "import", "convert"):
         need(tool)
 
@@ -247,7 +252,7 @@ def main():
         if server is not None:
             xvfb.stop(server)
         xvfb_log.close()
-    print("ok: the window showed the picture and the text screen, and closed with status 0")
+    print("ok: " + success)
     return 0
 
 
