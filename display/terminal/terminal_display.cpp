@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "pc/code_page_437.h"
 
@@ -203,8 +204,9 @@ void TerminalDisplay::point(const MouseReport& report, pc::Keyboard& keyboard) {
     m_pointer.cancel_drag();  // a key of the person's comes first
     return;
   }
-  if (button == 0 && motion) {
-    m_pointer.move(p);
+  if (motion) {
+    if (button == 0) m_pointer.move(p);
+    show_place(m_pointer.coordinate(p));
   } else if (button == 0) {
     if (report.released) keys = m_pointer.release(p);
     else m_pointer.press(p);
@@ -218,6 +220,15 @@ void TerminalDisplay::point(const MouseReport& report, pc::Keyboard& keyboard) {
     keys = m_pointer.forward();
   }
   for (const char key : keys) keyboard.push(static_cast<std::uint8_t>(key));
+}
+
+void TerminalDisplay::show_place(const std::string& place) {
+  // Inside tmux the title would become the pane's, unasked.
+  static const bool in_tmux = std::getenv("TMUX") != nullptr;
+  if (in_tmux || place == m_place_shown || m_program.empty()) return;
+  m_place_shown = place;
+  m_session->save_title();
+  m_session->write_all("\x1b]2;" + m_program + (place.empty() ? "" : " - " + place) + "\x07");
 }
 
 void TerminalDisplay::update_mouse_reporting() {

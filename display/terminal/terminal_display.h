@@ -51,6 +51,7 @@ class TerminalDisplay : public Display {
   // Pointing with the mouse while a picture stands: what a view must keep to.
   void explore_within(const explore::Limits& limits) {
     m_pointer = explore::Pointer(limits);
+    m_program = limits.program;
     m_can_point = true;
   }
   plot::PictureObserver* picture_observer() override { return &m_pictures; }
@@ -105,6 +106,8 @@ class TerminalDisplay : public Display {
   void point(const MouseReport& report, pc::Keyboard& keyboard);
   // The graphics screen's pixel under a cell (1-based) as the screen is drawn now.
   explore::Point screen_pixel(int column, int row) const;
+  // The complex number under the pointer in the terminal's title (empty: the name only).
+  void show_place(const std::string& place);
   // Mouse reporting on while a picture stands, off at once after.
   void update_mouse_reporting();
 
@@ -161,6 +164,8 @@ class TerminalDisplay : public Display {
   Pictures m_pictures{m_pointer};
   bool m_mouse_on = false;
   bool m_can_point = false;  // the limits are known
+  std::string m_program;      // for the title
+  std::string m_place_shown;
 };
 
 }  // namespace display::terminal

@@ -40,6 +40,16 @@ struct HandlerState {
 };
 HandlerState g_state;
 volatile std::sig_atomic_t g_active = 0;  // the terminal is ours and must be restored
+volatile std::sig_atomic_t g_title_saved = 0;  // the terminal holds the title it had: give it back
+constexpr char kSaveTitle[] = "\x1b[22;2t";
+constexpr char kRestoreTitle[] = "\x1b[23;2t";
+
+// Async-signal-safe: the title back, if it was saved.
+void give_back_title(int output_fd) {
+  if (g_title_saved == 0) return;
+  g_title_saved = 0;
+  write_fully(output_fd, kRestoreTitle, sizeof kRestoreTitle - 1);
+}
 std::atomic<bool> g_resized{false};
 std::atomic<bool> g_continued{false};
 std::atomic<bool> g_stop_group{false};
@@ -54,6 +64,7 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 void give_back_terminal() {
   ::tcsetattr(g_state.input_fd, TCSANOW, &g_state.found);
   if (g_state.alternate_screen) write_fully(g_state.output_fd, kLeave, sizeof kLeave - 1);
+  give_back_title(g_state.output_fd);
 }
 
 void take_terminal() {
@@ -268,6 +279,7 @@ void TerminalSession::restore() {
   // short exchange of queries, keys typed meanwhile stay for the display that comes next.
   ::tcsetattr(m_input_fd, m_alternate_screen ? TCSAFLUSH : TCSANOW, &g_state.found);
   if (m_alternate_screen) write_fully(m_output_fd, kLeave, sizeof kLeave - 1);
+  give_back_title(m_output_fd);
   g_active = 0;
   for (int s : kEndingSignals) ::sigaction(s, &g_previous[s], nullptr);
   for (int s : kCrashSignals) ::sigaction(s, &g_previous[s], nullptr);
@@ -275,6 +287,12 @@ void TerminalSession::restore() {
   ::close(g_state.wake_write);
   g_state.wake_read = g_state.wake_write = -1;
   session_open = false;
+}
+
+void TerminalSession::save_title() {
+  if (m_restored || g_title_saved != 0) return;
+  write_fully(m_output_fd, kSaveTitle, sizeof kSaveTitle - 1);
+  g_title_saved = 1;
 }
 
 int TerminalSession::wake_fd() const { return g_state.wake_read; }

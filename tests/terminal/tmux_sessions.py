@@ -721,7 +721,7 @@ def pointing(binary):
         s.pane.tmux("send-keys", "-t", "t", "-H", *("%02x" % b for b in ("\x1b[<%d;%d;%d%s" % (button, x, y, final)).encode()))
 
     def flags(s):
-        return s.pane.tmux("display-message", "-p", "-t", "t", "#{mouse_sgr_flag}#{mouse_button_flag}").strip()
+        return s.pane.tmux("display-message", "-p", "-t", "t", "#{mouse_sgr_flag}#{mouse_any_flag}").strip()
 
     def wait_pictures(s, n):
         s.pane.wait_for(lambda: len(s.pictures_saved()) >= n, "picture %d" % n)
