@@ -166,7 +166,7 @@ void print_help(const Program& program) {
       "  --exact          the program's own 80-bit arithmetic: at --size 150 the picture\n"
       "                   of the screen pixel for pixel (default: double precision on\n"
       "                   vectors and every core, which differs only on escape edges)\n"
-      "  --threads N      how many threads compute (default: every core)\n"
+      "  --threads N      how many threads compute (default and most: every core)\n"
       "  --supersample K  an RGB picture, each pixel the mean of K x K samples (1 to 16)\n"
       "  --force          replace FILE when it is there\n"
       "  --quiet          no progress bar (it is shown only on a terminal anyway)\n"

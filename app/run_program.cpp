@@ -13,6 +13,7 @@
 
 #include "app/command_line.h"
 #include "app/paced_display.h"
+#include "app/process_start.h"
 #include "display/factory.h"
 #include "display/printable.h"
 #include "display/screen_files.h"
@@ -140,6 +141,7 @@ int run_program_unguarded(int argc, char** argv, const Program& program) {
 }  // namespace
 
 int run_program(int argc, char** argv, const Program& program) {
+  if (!prepare_process()) return kCannotRun;  // no /dev/null: nowhere safe to say so
   try {
     return run_program_unguarded(argc, argv, program);
   } catch (const std::bad_alloc&) {

@@ -63,12 +63,42 @@ void write_fully(int fd, const char* bytes, std::size_t length) {
   }
 }
 
-// Async-signal-safe: write() and tcsetattr() only. The settings come first: they are
-// what a user cannot do without, and a write can wait on a terminal that reads nothing.
-// Doing it twice does no harm.
+// How long a signal handler may wait for the terminal to take the leave sequence.
+constexpr long kSignalWriteDeadlineMs = 200;
+
+long milliseconds_now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Writes what the terminal takes of `bytes` within the deadline, without blocking: a
+// terminal that reads nothing (a frozen emulator, a stopped ssh) must not keep a signal
+// from ending the program. Async-signal-safe; the descriptor's flags are put back.
+void write_with_deadline(int fd, const char* bytes, std::size_t length) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
+  const long deadline = milliseconds_now() + kSignalWriteDeadlineMs;
+  while (length > 0) {
+    const ssize_t n = ::write(fd, bytes, length);
+    if (n > 0) {
+      bytes += n;
+      length -= static_cast<std::size_t>(n);
+      continue;
+    }
+    const long left = deadline - milliseconds_now();
+    if ((n < 0 && errno != EINTR && errno != EAGAIN) || left <= 0) break;
+    pollfd p{fd, POLLOUT, 0};
+    ::poll(&p, 1, static_cast<int>(left));
+  }
+  ::fcntl(fd, F_SETFL, flags);
+}
+
+// Async-signal-safe: write(), fcntl() and tcsetattr() only. The settings come first:
+// they are what a user cannot do without. Doing it twice does no harm.
 void give_back_terminal() {
   ::tcsetattr(g_state.input_fd, TCSANOW, &g_state.found);
-  if (g_state.alternate_screen) write_fully(g_state.output_fd, kLeave, sizeof kLeave - 1);
+  if (g_state.alternate_screen) write_with_deadline(g_state.output_fd, kLeave, sizeof kLeave - 1);
 }
 
 void take_terminal() {
