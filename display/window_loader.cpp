@@ -1,9 +1,15 @@
 #include "display/window_loader.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -38,6 +44,74 @@ std::vector<std::string> module_places() {
           folder + "/" + BIOMORPH_WINDOW_MODULE_FROM_BINDIR + "/" + kWindowModuleFile};
 }
 
+// Whether group `gid` is the owner's own (a group of the owner's name that no one else
+// is listed in), as systems with a umask of 002 give every user.
+bool owners_own_group(uid_t owner, gid_t gid) {
+  const passwd* user = ::getpwuid(owner);
+  const std::string name = user != nullptr ? user->pw_name : "";
+  const group* found = ::getgrgid(gid);
+  return found != nullptr && !name.empty() && name == found->gr_name &&
+         (found->gr_mem == nullptr || found->gr_mem[0] == nullptr);
+}
+
+// Whether `info` is of something only its owner (root or the user running the program)
+// can change: code from a place that others may write to is never loaded.
+bool safe_from_others(const struct stat& info) {
+  const bool trusted_owner = info.st_uid == 0 || info.st_uid == ::geteuid();
+  const bool group_safe = (info.st_mode & S_IWGRP) == 0 || owners_own_group(info.st_uid, info.st_gid);
+  return trusted_owner && group_safe && (info.st_mode & S_IWOTH) == 0;
+}
+
+// Why the module file and its folder are not safe to load code from, or nothing.
+std::string unsafe_place(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0 || !safe_from_others(info)) {
+    return "its folder " + printable(folder) + " may be changed by other users";
+  }
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !safe_from_others(info)) {
+    return "the file may be changed by other users, or is no plain file";
+  }
+  return {};
+}
+
+// Reads exactly `length` bytes at `offset`.
+bool read_at(int fd, void* into, std::size_t length, off_t offset) {
+  return ::pread(fd, into, length, offset) == static_cast<ssize_t>(length);
+}
+
+// Why the file is no whole shared object of this machine, or nothing. A file cut short
+// would be mapped past its end, and the loader would die of SIGBUS touching it.
+std::string damaged(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  std::string problem;
+  struct stat info {};
+  Elf64_Ehdr header {};
+  if (::fstat(fd, &info) != 0 || !read_at(fd, &header, sizeof header, 0) ||
+      std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || header.e_ident[EI_CLASS] != ELFCLASS64 ||
+      header.e_type != ET_DYN || header.e_phentsize != sizeof(Elf64_Phdr)) {
+    problem = "it is no shared object of this machine";
+  }
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  const auto within = [size](std::uint64_t offset, std::uint64_t length) {
+    return offset <= size && length <= size - offset;
+  };
+  if (problem.empty() && !within(header.e_shoff, std::uint64_t{header.e_shnum} * header.e_shentsize)) {
+    problem = "it is cut short";
+  }
+  for (int i = 0; problem.empty() && i < header.e_phnum; ++i) {
+    Elf64_Phdr segment {};
+    if (!read_at(fd, &segment, sizeof segment, static_cast<off_t>(header.e_phoff + i * sizeof segment)) ||
+        (segment.p_type == PT_LOAD && !within(segment.p_offset, segment.p_filesz))) {
+      problem = "it is cut short";
+    }
+  }
+  ::close(fd);
+  return problem;
+}
+
 LoadedWindowModule load() {
   LoadedWindowModule loaded;
   std::string path;
@@ -54,6 +128,15 @@ LoadedWindowModule load() {
     return loaded;
   }
   loaded.found = true;
+  // Checked before dlopen, which runs the module's code at once.
+  if (std::string why = unsafe_place(path); !why.empty()) {
+    loaded.problem = "the window display " + printable(path) + " is not loaded: " + why;
+    return loaded;
+  }
+  if (std::string why = damaged(path); !why.empty()) {
+    loaded.problem = "the window display " + printable(path) + " is damaged: " + why;
+    return loaded;
+  }
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* why = dlerror();
