@@ -20,6 +20,7 @@ packages=(
   # packaging and the tests of the installed programs
   dpkg-dev lintian           # cpack's dependencies of the .deb (dpkg-shlibdeps), and its check
   man-db bash-completion desktop-file-utils  # manual pages, completion and desktop entries as installed
+  fuse3 fusefat exfat-fuse exfatprogs dosfstools  # files written on filesystems without hard links (FAT, exFAT)
   # the web page: its build and its tests in a real browser
   emscripten bzip2           # bzip2: zlib's source archive, unpacked by scripts/web.sh
   chromium chromium-driver python3-selenium
