@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "display/printable.h"
+#include "files/printable.h"
 
 #ifndef BIOMORPH_VERSION
 #define BIOMORPH_VERSION "unknown"
@@ -68,7 +68,7 @@ std::string unsafe_place(const std::string& path) {
   const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash);
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0 || !safe_from_others(info)) {
-    return "its folder " + printable(folder) + " may be changed by other users";
+    return "its folder " + files::printable(folder) + " may be changed by other users";
   }
   if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || !safe_from_others(info)) {
     return "the file may be changed by other users, or is no plain file";
@@ -130,17 +130,17 @@ LoadedWindowModule load() {
   loaded.found = true;
   // Checked before dlopen, which runs the module's code at once.
   if (std::string why = unsafe_place(path); !why.empty()) {
-    loaded.problem = "the window display " + printable(path) + " is not loaded: " + why;
+    loaded.problem = "the window display " + files::printable(path) + " is not loaded: " + why;
     return loaded;
   }
   if (std::string why = damaged(path); !why.empty()) {
-    loaded.problem = "the window display " + printable(path) + " is damaged: " + why;
+    loaded.problem = "the window display " + files::printable(path) + " is damaged: " + why;
     return loaded;
   }
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* why = dlerror();
-    loaded.problem = "the window display cannot be loaded: " + printable(why ? why : path);
+    loaded.problem = "the window display cannot be loaded: " + files::printable(why ? why : path);
     return loaded;
   }
   using Entry = const WindowModule* (*)();
@@ -148,7 +148,7 @@ LoadedWindowModule load() {
   const WindowModule* module = entry ? entry() : nullptr;
   if (module == nullptr || module->interface != kWindowModuleInterface ||
       std::string(module->version) != BIOMORPH_VERSION) {
-    loaded.problem = "the window display " + printable(path) + " is of another build of the program";
+    loaded.problem = "the window display " + files::printable(path) + " is of another build of the program";
     dlclose(handle);
     return loaded;
   }

@@ -7,10 +7,10 @@
 #include <system_error>
 #include <utility>
 
-#include "display/printable.h"
 #include "display/terminal/screen_frames.h"
 #include "display/terminal/terminal_display.h"
 #include "display/terminal/terminal_session.h"
+#include "files/printable.h"
 
 namespace display {
 namespace {
