@@ -12,6 +12,7 @@
 #include "files/output_file.h"
 #include "files/picture_texts.h"
 #include "files/quoted.h"
+#include "files/temporary_names.h"
 #include "render/png_stream.h"
 #include "render/progress.h"
 #include "render/row_pipeline.h"
@@ -29,10 +30,12 @@ extern "C" void stop_render(int signal_number) {
   g_stop.store(true);
 }
 
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal that would end the process stops the render.
+constexpr auto& kStopSignals = files::kEndingSignals;
 
 // Catches the stop signals while it lives; the render then ends cleanly and the
-// process ends by the same signal.
+// process ends by the same signal. Once the file is in place (kept), they are caught
+// to the end: the render has succeeded, whatever comes after.
 class StopSignals {
  public:
   StopSignals() {
@@ -48,8 +51,10 @@ class StopSignals {
     }
   }
   ~StopSignals() {
+    if (m_kept) return;
     for (std::size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &m_previous[i], nullptr);
   }
+  void keep() { m_kept = true; }
   // Ends the process by the signal that stopped the render, as it would have ended.
   [[noreturn]] void end_by_signal() {
     const int signal_number = g_stop_signal;
@@ -63,6 +68,7 @@ class StopSignals {
 
  private:
   struct sigaction m_previous[std::size(kStopSignals)] {};
+  bool m_kept = false;
 };
 
 std::string number_text(double value) {
@@ -182,6 +188,7 @@ int render_file(const Request& request, const Plotter& plotter) {
     std::fprintf(stderr, "%s: %s\n", program, error.c_str());
     return 1;
   }
+  signals.keep();
   return 0;
 }
 

@@ -199,6 +199,11 @@ void on_ending_signal(int signal_number) {
     give_back_terminal();
     g_active = 0;
   }
+  // A handler that was there before (removing unfinished files) ends the process.
+  const auto previous = g_previous[signal_number].sa_handler;
+  if (previous != SIG_DFL && previous != SIG_IGN && (g_previous[signal_number].sa_flags & SA_SIGINFO) == 0) {
+    previous(signal_number);
+  }
   die_by(signal_number);
 }
 
