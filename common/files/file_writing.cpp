@@ -114,7 +114,7 @@ bool TemporaryFile::create(const std::string& path, std::string& reason) {
     return false;
   }
   // A filesystem without modes (FAT) refuses them; its files have the mount's mode.
-  const bool moded = ::fchmod(fd, new_file_mode()) == 0 || errno == EPERM || errno == ENOTSUP;
+  const bool moded = ::fchmod(fd, new_file_mode()) == 0 || errno == EPERM || errno == ENOTSUP || errno == ENOSYS;
   if (!moded || (m_stream = ::fdopen(fd, "wb")) == nullptr) {
     reason = reason_now();
     ::close(fd);

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """The real programs started as a hostile or unlucky user starts them: closed standard
 descriptors, file size, process and memory limits, a terminal that reads nothing,
-damaged or planted window modules, key scripts of billions of lines. Whatever happens,
-no file is left half written or corrupted, and the program ends as it says.
+damaged or planted window modules, key scripts of billions of lines, filesystems
+without hard links, --force at devices and FIFOs, names as long as a folder takes,
+signals at any moment. Whatever happens, no file is left half written or corrupted,
+no hidden temporary file stays, and the program ends as it says.
 
 Usage: nothing_lost_test.py PROGRAM_BINARY CASE [--sanitized] [--planted-module PATH]
 Exit status 0 when the case passes, 1 when it fails, 77 when it cannot run here.
@@ -13,6 +15,7 @@ import fcntl
 import grp
 import os
 import resource
+import select
 import shutil
 import signal
 import stat
@@ -229,6 +232,16 @@ class Terminal:
             data += os.read(self.master, 65536)
         return data
 
+    def read_for(self, seconds):
+        """What the program writes within `seconds`."""
+        data = b""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([self.master], [], [], max(0.0, deadline - time.monotonic()))
+            if ready:
+                data += os.read(self.master, 65536)
+        return data
+
     def check_restored(self, what):
         if termios.tcgetattr(self.slave) != self.settings:
             raise Failure(f"{what}: the terminal's settings are not those it had before")
@@ -359,6 +372,320 @@ def key_script_lines(work):
     if f"line {lines + 1}: bytes that are not UTF-8 text".encode() not in result.stderr:
         raise Failure(f"the fault after 2^31 lines is said as {result.stderr!r}")
 
+# ---- Filesystems without hard links (FAT, exFAT): pictures are still written, and
+# nothing that is there is replaced without --force.
+
+def mount_fat(image, folder):
+    if shutil.which("mkfs.vfat") is None or shutil.which("fusefat") is None:
+        raise Skip("mkfs.vfat or fusefat is not installed (scripts/setup.sh installs them)")
+    subprocess.run(["truncate", "-s", "32M", image], check=True)
+    subprocess.run(["mkfs.vfat", image], check=True, capture_output=True)
+    mounted = subprocess.run(["fusefat", "-o", "rw+", image, folder], capture_output=True, text=True)
+    if mounted.returncode != 0:
+        raise Skip(f"fusefat cannot mount here: {mounted.stderr.strip()}")
+    return lambda: subprocess.run(["fusermount", "-u", folder], capture_output=True)
+
+
+def mount_exfat(image, folder):
+    for tool in ("mkfs.exfat", "mount.exfat-fuse", "losetup"):
+        if shutil.which(tool) is None:
+            raise Skip(f"{tool} is not installed (scripts/setup.sh installs it)")
+    subprocess.run(["truncate", "-s", "64M", image], check=True)
+    subprocess.run(["mkfs.exfat", image], check=True, capture_output=True)
+    device = subprocess.run(["losetup", "-f", "--show", image], capture_output=True, text=True)
+    if device.returncode != 0:
+        raise Skip(f"no loop device: {device.stderr.strip()}")
+    loop = device.stdout.strip()
+    mounted = subprocess.run(["mount.exfat-fuse", loop, folder], capture_output=True, text=True)
+    if mounted.returncode != 0:
+        subprocess.run(["losetup", "-d", loop])
+        raise Skip(f"mount.exfat-fuse cannot mount here: {mounted.stderr.strip()}")
+
+    def unmount():
+        subprocess.run(["umount", folder], capture_output=True)
+        subprocess.run(["losetup", "-d", loop], capture_output=True)
+    return unmount
+
+
+FILESYSTEMS = {"FAT (fusefat)": mount_fat, "exFAT (exfat-fuse on a loop device)": mount_exfat}
+
+
+def no_hard_links(work):
+    if os.geteuid() != 0:
+        raise Skip("mounting a filesystem image needs root")
+    tried = []
+    for name, mount in FILESYSTEMS.items():
+        folder = os.path.join(work, f"mount-{len(tried)}")
+        os.mkdir(folder)
+        try:
+            unmount = mount(os.path.join(work, f"image-{len(tried)}"), folder)
+        except Skip as skip:
+            print(f"note: no {name}: {skip}")
+            continue
+        try:
+            check_without_links(name, folder, work)
+        finally:
+            unmount()
+        tried.append(name)
+    if not tried:
+        raise Skip("no filesystem without hard links could be mounted")
+
+
+def check_without_links(name, folder, work):
+    # The filesystem must really have none, else this case shows nothing.
+    with open(os.path.join(folder, "probe"), "w", encoding="ascii"):
+        pass
+    try:
+        os.link(os.path.join(folder, "probe"), os.path.join(folder, "probe-link"))
+        raise Failure(f"{name} has hard links after all")
+    except OSError:
+        os.remove(os.path.join(folder, "probe"))
+    result = run(render_arguments("picture.png"), folder)
+    expect_status(result, 0, f"--render on {name}")
+    check_png(os.path.join(folder, "picture.png"))
+    with open(os.path.join(folder, "picture.png"), "rb") as file:
+        first = file.read()
+    result = run(render_arguments("picture.png", size="50"), folder)
+    expect_status(result, 2, f"--render on {name} to a name that is there")
+    with open(os.path.join(folder, "picture.png"), "rb") as file:
+        if file.read() != first:
+            raise Failure(f"--render on {name} without --force changed the file that was there")
+    result = run(render_arguments("picture.png", size="50") + ["--force"], folder)
+    expect_status(result, 0, f"--render --force on {name}")
+    check_png(os.path.join(folder, "picture.png"))
+    keys = os.path.join(work, "keys.txt")
+    with open(keys, "w", encoding="utf-8") as file:
+        file.write(SESSION_KEYS)
+    for _ in range(2):
+        result = run(["--headless", "--keys", keys, "--save", "saved"], folder)
+        expect_status(result, 0, f"a session saving on {name}")
+    saved = files_in(os.path.join(folder, "saved"))
+    wanted = sorted([f"{os.path.basename(PROGRAM)}-0001.png", f"{os.path.basename(PROGRAM)}-0002.png",
+                     "picture.png", "picture.txt"])
+    if saved != wanted:
+        raise Failure(f"two sessions saving on {name} left {saved}, not {wanted}")
+    if files_in(folder) != ["picture.png", "saved"]:
+        raise Failure(f"on {name} the folder holds {files_in(folder)}")
+
+
+# ---- --force replaces files and symbolic links only.
+
+def make_fifo(path):
+    os.mkfifo(path)
+
+
+def make_device(path):
+    if os.geteuid() != 0:
+        raise Skip("making a device needs root")
+    os.mknod(path, stat.S_IFCHR | 0o666, os.makedev(1, 3))  # as /dev/null
+
+
+def make_socket(path):
+    import socket
+    listener = socket.socket(socket.AF_UNIX)
+    listener.bind(path)
+    listener.close()
+
+
+def make_folder(path):
+    os.mkdir(path)
+
+
+def make_file(path):
+    with open(path, "wb") as file:
+        file.write(b"old")
+
+
+def link_to(make):
+    def make_link(path):
+        make(path + "-target")
+        os.symlink(os.path.basename(path) + "-target", path)
+    return make_link
+
+
+# (what is at the name, how it is made, whether --force replaces it)
+FORCE_CASES = [
+    ("a file", make_file, True),
+    ("a symbolic link to a file", link_to(make_file), True),
+    ("a symbolic link that leads nowhere", lambda path: os.symlink("nowhere", path), True),
+    ("a FIFO", make_fifo, False),
+    ("a character device", make_device, False),
+    ("a socket", make_socket, False),
+    ("a folder", make_folder, False),
+    ("a symbolic link to a FIFO", link_to(make_fifo), False),
+    ("a symbolic link to a device", link_to(make_device), False),
+]
+
+
+def kind_of(path):
+    return stat.S_IFMT(os.lstat(path).st_mode)
+
+
+def force_kinds(work):
+    for what, make, replaced in FORCE_CASES:
+        folder = tempfile.mkdtemp(dir=work)
+        path = os.path.join(folder, "out.png")
+        try:
+            make(path)
+        except Skip as skip:
+            print(f"note: not tried with {what}: {skip}")
+            continue
+        before = sorted((name, kind_of(os.path.join(folder, name))) for name in files_in(folder))
+        result = run(render_arguments("out.png") + ["--force"], folder, timeout=20)
+        if replaced:
+            expect_status(result, 0, f"--force at {what}")
+            check_png(path)
+            if os.path.exists(path + "-target") and kind_of(path + "-target") == stat.S_IFREG:
+                with open(path + "-target", "rb") as file:
+                    if file.read() != b"old":
+                        raise Failure(f"--force at {what} wrote through the link")
+        else:
+            expect_status(result, 2, f"--force at {what}")
+            after = sorted((name, kind_of(os.path.join(folder, name))) for name in files_in(folder))
+            if after != before:
+                raise Failure(f"--force at {what} changed the folder from {before} to {after}")
+
+
+# ---- Signals: every ending signal removes the unfinished file; a killed run's is
+# removed by the next; once the file is in place, the render has succeeded.
+
+RENDER_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1, signal.SIGALRM,
+                  signal.SIGPIPE)
+NO_CORE = [(resource.RLIMIT_CORE, 0)]
+
+
+def start_slow_render(folder):
+    return subprocess.Popen([PROGRAM] + render_arguments("slow.png", size="6000") + ["--threads", "1", "--quiet"],
+                            cwd=folder, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                            preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0)))
+
+
+def wait_for_hidden_file(folder, program):
+    deadline = time.monotonic() + TIMEOUT
+    while time.monotonic() < deadline and program.poll() is None:
+        hidden = [name for name in files_in(folder) if name.startswith(".")]
+        if hidden:
+            return hidden
+        time.sleep(0.005)
+    raise Failure(f"the render made no hidden temporary file (status {program.poll()}, {files_in(folder)})")
+
+
+def ending_signals(work):
+    for signal_number in RENDER_SIGNALS:
+        name = signal.Signals(signal_number).name
+        folder = tempfile.mkdtemp(dir=work)
+        program = start_slow_render(folder)
+        wait_for_hidden_file(folder, program)
+        program.send_signal(signal_number)
+        status = program.wait(timeout=TIMEOUT)
+        if status != -signal_number or files_in(folder):
+            raise Failure(f"{name} during a render: status {status}, left {files_in(folder)}")
+    # A headless session writing pictures and snapshots, signalled at moments spread
+    # over its run: most land in a write.
+    keys = os.path.join(work, "keys.txt")
+    with open(keys, "w", encoding="utf-8") as file:
+        file.write("-2\n-2\n4\ny1\n" + "".join(f"{{snap s{i}}}" for i in range(200)) + "qn\n")
+    for attempt in range(30):
+        signal_number = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)[attempt % 3]
+        folder = tempfile.mkdtemp(dir=work)
+        program = subprocess.Popen([PROGRAM, "--headless", "--keys", keys, "--save", folder], cwd=folder,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        time.sleep(0.05 + 0.01 * attempt)
+        program.send_signal(signal_number)
+        program.wait(timeout=TIMEOUT)
+        hidden = [name for name in files_in(folder) if name.startswith(".")]
+        if hidden:
+            raise Failure(f"{signal.Signals(signal_number).name} during a headless session's writes left {hidden}")
+
+
+def stale_temporaries(work):
+    folder = tempfile.mkdtemp(dir=work)
+    program = start_slow_render(folder)
+    left = wait_for_hidden_file(folder, program)
+    program.kill()
+    program.wait()
+    if files_in(folder) != left:
+        raise Failure(f"SIGKILL left {files_in(folder)}, not {left}")
+    # One of a process that still runs (this test) is kept.
+    live = left[0].split(".")
+    live[-2] = str(os.getpid())
+    live = ".".join(live)
+    with open(os.path.join(folder, live), "wb"):
+        pass
+    result = run(render_arguments("slow.png"), folder)
+    expect_status(result, 0, "the render after one killed by SIGKILL")
+    if files_in(folder) != sorted([live, "slow.png"]):
+        raise Failure(f"the next render of the same file left {files_in(folder)}, not the killed run's removed "
+                      f"and {live} kept")
+
+
+def signal_after_placed(work):
+    """Signals sent just as the file appears: the file is there and the status 0, or no
+    file is there and the render ended by the signal; never a file and a signal."""
+    folder = tempfile.mkdtemp(dir=work)
+    path = os.path.join(folder, "quick.png")
+    for attempt in range(200):
+        for name in files_in(folder):
+            os.remove(os.path.join(folder, name))
+        program = subprocess.Popen([PROGRAM] + render_arguments("quick.png", size="64") + ["--quiet"], cwd=folder,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        while not os.path.exists(path) and program.poll() is None:
+            pass
+        appeared = time.monotonic()
+        while time.monotonic() - appeared < 0.00002 * (attempt % 40):
+            pass
+        program.send_signal(signal.SIGINT)
+        status = program.wait(timeout=TIMEOUT)
+        there = os.path.exists(path)
+        if (there and status != 0) or (not there and status != -signal.SIGINT):
+            raise Failure(f"SIGINT as the file appeared: status {status} with the file "
+                          f"{'there' if there else 'missing'}")
+        if there:
+            check_png(path)
+        if [name for name in files_in(folder) if name.startswith(".")]:
+            raise Failure(f"SIGINT as the file appeared left {files_in(folder)}")
+
+
+# ---- Names as long as the folder takes.
+
+LONG_NAMES = ["p" * 251 + ".png", "q" * 244 + ".png", "\u00e9" * 125 + "r.png", "s" * 4 + ".png"]
+
+
+def long_names(work):
+    limit = os.pathconf(work, "PC_NAME_MAX")
+    for name in LONG_NAMES:
+        if len(name.encode()) > limit:
+            continue
+        folder = tempfile.mkdtemp(dir=work)
+        result = run(render_arguments(name), folder)
+        expect_status(result, 0, f"--render to a name of {len(name.encode())} bytes")
+        if files_in(folder) != [name]:
+            raise Failure(f"--render to a name of {len(name.encode())} bytes left {files_in(folder)}")
+        check_png(os.path.join(folder, name))
+
+
+
+# ---- Alt+Shift+O typed fast before other keys: those keys are kept.
+
+def alt_shift_o(work):
+    with Terminal() as terminal:
+        program = terminal.start(["--terminal"])
+        try:
+            shown = b""
+            deadline = time.monotonic() + 20
+            while b"part?" not in shown and time.monotonic() < deadline:  # the first question
+                shown += terminal.read_for(0.2)
+            if b"part?" not in shown:
+                raise Failure(f"the first question is not shown: {shown[-300:]!r}")
+            terminal.read_for(0.5)  # the answers to its queries no longer awaited
+            os.write(terminal.master, b"\x1bO-123")  # Alt+Shift+O, then -123 at once
+            echoed = terminal.read_for(1.0)
+        finally:
+            program.kill()
+            program.wait()
+    if b"-123" not in echoed:
+        raise Failure(f"after Alt+Shift+O, -123 is echoed as {echoed!r}")
+
 
 CASES = {
     "closed-descriptors": closed_descriptors,
@@ -369,6 +696,13 @@ CASES = {
     "damaged-module": damaged_module,
     "planted-module": planted_module,
     "key-script-lines": key_script_lines,
+    "no-hard-links": no_hard_links,
+    "force-kinds": force_kinds,
+    "ending-signals": ending_signals,
+    "stale-temporaries": stale_temporaries,
+    "signal-after-placed": signal_after_placed,
+    "long-names": long_names,
+    "alt-shift-o": alt_shift_o,
 }
 
 
