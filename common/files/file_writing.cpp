@@ -99,20 +99,17 @@ bool TemporaryFile::create(const std::string& path, std::string& reason) {
   std::string name = join_path(folder, prefix + std::to_string(::getpid()) + "." + kRandomPart);
   std::vector<char> pattern(name.begin(), name.end());
   pattern.push_back('\0');
-  int fd = -1;
-  {
-    // Made and put on the list as one step, so that no ending signal comes between.
-    const EndingSignalsBlocked blocked;
-    fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd >= 0) {
-      m_name = pattern.data();
-      m_place = remember_temporary(m_name);
-    }
-  }
+  // On the list before the file exists, its pattern filled in where the handlers read
+  // it, so that no ending signal (to any thread) can come between.
+  m_place = remember_temporary(name);
+  char* filled = m_place >= 0 ? temporary_name(m_place) : pattern.data();
+  const int fd = ::mkostemp(filled, O_CLOEXEC);
   if (fd < 0) {
     reason = reason_now();
+    forget();
     return false;
   }
+  m_name = filled;
   // A filesystem without modes (FAT) refuses them; its files have the mount's mode.
   const bool moded = ::fchmod(fd, new_file_mode()) == 0 || errno == EPERM || errno == ENOTSUP || errno == ENOSYS;
   if (!moded || (m_stream = ::fdopen(fd, "wb")) == nullptr) {
@@ -180,7 +177,8 @@ bool TemporaryFile::claim(const std::string& path, bool& exists, std::string& re
     return false;
   }
   ::close(fd);
-  // The name is this program's now: the empty file there is replaced by the whole one.
+  // The name is this program's now: the empty file there is replaced by the whole one
+  // at once (ending signals wait on this thread meanwhile).
   if (::rename(m_name.c_str(), path.c_str()) != 0) {
     reason = reason_now();
     ::unlink(path.c_str());

@@ -63,6 +63,8 @@ int remember_temporary(const std::string& name) {
   return -1;
 }
 
+char* temporary_name(int place) { return g_places[place].name; }
+
 void forget_temporary(int place) {
   if (place >= 0 && place < kPlaces) g_places[place].state.store(kFree);
 }

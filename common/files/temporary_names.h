@@ -30,6 +30,9 @@ class EndingSignalsBlocked {
 // Puts `name` on the list; returns its place, or -1 when the list is full or the name
 // too long (the file is then not removed by a signal).
 int remember_temporary(const std::string& name);
+// The name kept at `place`, which may be changed in place (mkstemp's pattern filled in)
+// while a handler may read it: a name of this process's own temporary files at worst.
+char* temporary_name(int place);
 void forget_temporary(int place);
 
 // Removes every file on the list. Async-signal-safe: unlink() only.
