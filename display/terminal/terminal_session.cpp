@@ -13,6 +13,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "files/temporary_names.h"
+
 namespace display::terminal {
 namespace {
 
@@ -21,7 +23,8 @@ namespace {
 constexpr char kLeave[] = "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
 
-constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal that ends a program gives the terminal back first (SIGUSR1, SIGALRM too).
+constexpr auto& kEndingSignals = files::kEndingSignals;
 constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::array<int, 3> kOtherSignals = {SIGTSTP, SIGCONT, SIGWINCH};
 

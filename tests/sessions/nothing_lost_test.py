@@ -30,6 +30,7 @@ SKIP = 77
 TIMEOUT = 60
 MODULE = "biomorph-window.so"
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+NO_CORE = [(resource.RLIMIT_CORE, 0)]  # SIGQUIT ends the program without a core file
 # A headless session that draws one picture and saves it, and a snapshot of its screen.
 SESSION_KEYS = "-2\n-2\n4\ny1\n{snap picture}qn\n"
 
@@ -248,10 +249,11 @@ class Terminal:
 
 
 def frozen_terminal(work):
-    for signal_number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+    for signal_number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGUSR1,
+                          signal.SIGALRM):
         name = signal.Signals(signal_number).name
         with Terminal() as terminal:
-            program = terminal.start(["--terminal"])
+            program = terminal.start(["--terminal"], limits=NO_CORE)
             # The terminal answers no query and reads nothing; the screen is drawn again
             # at every change of size until the terminal's buffer is full.
             deadline = time.monotonic() + 20
@@ -551,7 +553,6 @@ def force_kinds(work):
 
 RENDER_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1, signal.SIGALRM,
                   signal.SIGPIPE)
-NO_CORE = [(resource.RLIMIT_CORE, 0)]
 
 
 def start_slow_render(folder):
