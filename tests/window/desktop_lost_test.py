@@ -112,7 +112,7 @@ OPENING_MOMENTS = (0.0, 0.02, 0.05, 0.08, 0.11, 0.14, 0.17, 0.2, 0.25, 0.3, 0.4,
 
 def dies_while_opening(binary, log):
     for moment in OPENING_MOMENTS:
-        server, display = start_xvfb(log)
+        server, display = start_xvfb("1280x1024x24", log=log)
         program = subprocess.Popen([binary, "--window"], env=dict(os.environ, DISPLAY=display),
                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                                    text=True)
@@ -133,7 +133,7 @@ GL_LIBRARIES = ("libGL.so", "libGLX", "libEGL.so", "/dri/")
 
 
 def no_gl(binary, log):
-    server, display = start_xvfb(log)
+    server, display = start_xvfb("1280x1024x24", log=log)
     env = dict(os.environ, DISPLAY=display)
     program = subprocess.Popen([binary, "--window"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                stderr=subprocess.DEVNULL)
