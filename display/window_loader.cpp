@@ -4,10 +4,7 @@
 
 #include "files/printable.h"
 #include "modules/module_loader.h"
-
-#ifndef BIOMORPH_VERSION
-#define BIOMORPH_VERSION "unknown"
-#endif
+#include "version/version.h"
 
 namespace display {
 namespace {
@@ -23,7 +20,7 @@ LoadedWindowModule load() {
   using Entry = const WindowModule* (*)();
   const WindowModule* module = reinterpret_cast<Entry>(found.entry)();
   if (module == nullptr || module->interface != kWindowModuleInterface ||
-      std::string(module->version) != BIOMORPH_VERSION) {
+      module->version == nullptr || std::string(module->version) != kBiomorphVersion) {
     loaded.problem = "the window display " + files::printable(found.path) + " is of another build of the program";
     return loaded;
   }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "display/terminal/fd_writing.h"
 #include "files/temporary_names.h"
 
 namespace display::terminal {
@@ -48,23 +49,6 @@ std::atomic<int> g_continue_count{0};  // SIGCONT handled so often
 static_assert(std::atomic<int>::is_always_lock_free);  // Ctrl-Z: the whole process group stops, as the terminal would stop it
 struct sigaction g_previous[NSIG];
 static_assert(std::atomic<bool>::is_always_lock_free);
-
-void write_fully(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, bytes, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        pollfd p{fd, POLLOUT, 0};
-        ::poll(&p, 1, 100);
-        continue;
-      }
-      return;
-    }
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
 
 // How long a signal handler may wait for the terminal to take the leave sequence.
 constexpr long kSignalWriteDeadlineMs = 200;
