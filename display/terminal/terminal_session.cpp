@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "display/terminal/fd_writing.h"
+#include "files/temporary_names.h"
 
 namespace display::terminal {
 namespace {
@@ -23,7 +24,8 @@ namespace {
 constexpr char kLeave[] = "\x18\x1b[0m" BIOMORPH_MOUSE_REPORTING_OFF "\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
 
-constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal that ends a program gives the terminal back first (SIGUSR1, SIGALRM too).
+constexpr auto& kEndingSignals = files::kEndingSignals;
 constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::array<int, 3> kOtherSignals = {SIGTSTP, SIGCONT, SIGWINCH};
 
@@ -44,12 +46,6 @@ volatile std::sig_atomic_t g_title_saved = 0;  // the terminal holds the title i
 constexpr char kSaveTitle[] = "\x1b[22;2t";
 constexpr char kRestoreTitle[] = "\x1b[23;2t";
 
-// Async-signal-safe: the title back, if it was saved.
-void give_back_title(int output_fd) {
-  if (g_title_saved == 0) return;
-  g_title_saved = 0;
-  write_fully(output_fd, kRestoreTitle, sizeof kRestoreTitle - 1);
-}
 std::atomic<bool> g_resized{false};
 std::atomic<bool> g_continued{false};
 std::atomic<bool> g_stop_group{false};
@@ -58,13 +54,46 @@ static_assert(std::atomic<int>::is_always_lock_free);  // Ctrl-Z: the whole proc
 struct sigaction g_previous[NSIG];
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-// Async-signal-safe: write() and tcsetattr() only. The settings come first: they are
-// what a user cannot do without, and a write can wait on a terminal that reads nothing.
-// Doing it twice does no harm.
+// How long a signal handler may wait for the terminal to take the leave sequence.
+constexpr long kSignalWriteDeadlineMs = 200;
+
+long milliseconds_now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Writes what the terminal takes of `bytes` within the deadline, without blocking: a
+// terminal that reads nothing (a frozen emulator, a stopped ssh) must not keep a signal
+// from ending the program. Async-signal-safe; the descriptor's flags are put back.
+void write_with_deadline(int fd, const char* bytes, std::size_t length) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
+  const long deadline = milliseconds_now() + kSignalWriteDeadlineMs;
+  while (length > 0) {
+    const ssize_t n = ::write(fd, bytes, length);
+    if (n > 0) {
+      bytes += n;
+      length -= static_cast<std::size_t>(n);
+      continue;
+    }
+    const long left = deadline - milliseconds_now();
+    if ((n < 0 && errno != EINTR && errno != EAGAIN) || left <= 0) break;
+    pollfd p{fd, POLLOUT, 0};
+    ::poll(&p, 1, static_cast<int>(left));
+  }
+  ::fcntl(fd, F_SETFL, flags);
+}
+
+// Async-signal-safe: write(), fcntl() and tcsetattr() only. The settings come first:
+// they are what a user cannot do without. Doing it twice does no harm.
 void give_back_terminal() {
   ::tcsetattr(g_state.input_fd, TCSANOW, &g_state.found);
-  if (g_state.alternate_screen) write_fully(g_state.output_fd, kLeave, sizeof kLeave - 1);
-  give_back_title(g_state.output_fd);
+  if (g_state.alternate_screen) write_with_deadline(g_state.output_fd, kLeave, sizeof kLeave - 1);
+  if (g_title_saved != 0) {
+    g_title_saved = 0;
+    write_with_deadline(g_state.output_fd, kRestoreTitle, sizeof kRestoreTitle - 1);
+  }
 }
 
 void take_terminal() {
@@ -164,6 +193,11 @@ void on_ending_signal(int signal_number) {
   if (g_active) {
     give_back_terminal();
     g_active = 0;
+  }
+  // A handler that was there before (removing unfinished files) ends the process.
+  const auto previous = g_previous[signal_number].sa_handler;
+  if (previous != SIG_DFL && previous != SIG_IGN && (g_previous[signal_number].sa_flags & SA_SIGINFO) == 0) {
+    previous(signal_number);
   }
   die_by(signal_number);
 }
@@ -279,7 +313,10 @@ void TerminalSession::restore() {
   // short exchange of queries, keys typed meanwhile stay for the display that comes next.
   ::tcsetattr(m_input_fd, m_alternate_screen ? TCSAFLUSH : TCSANOW, &g_state.found);
   if (m_alternate_screen) write_fully(m_output_fd, kLeave, sizeof kLeave - 1);
-  give_back_title(m_output_fd);
+  if (g_title_saved != 0) {
+    g_title_saved = 0;
+    write_fully(m_output_fd, kRestoreTitle, sizeof kRestoreTitle - 1);
+  }
   g_active = 0;
   for (int s : kEndingSignals) ::sigaction(s, &g_previous[s], nullptr);
   for (int s : kCrashSignals) ::sigaction(s, &g_previous[s], nullptr);
