@@ -62,7 +62,7 @@ class WindowDisplay : public Display {
   void wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) override;
   void mode_changed(const pc::Screens& /*screens*/) override {
     m_needs_redraw = true;
-    m_pointing.mode_changed();
+    m_pointing.mode_changed(m_window);
   }
   plot::PictureObserver* picture_observer() override { return &m_pointing; }
   // Closes the window and stops SDL's video; a second call does nothing.

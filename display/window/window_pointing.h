@@ -22,8 +22,11 @@ class WindowPointing : public plot::PictureObserver {
   void picture_stands(const plot::PictureInfo& info, const pc::GraphicsScreen& /*screen*/) override {
     m_pointer.picture_stands(info);
   }
-  // The screen left graphics: the picture is gone.
-  void mode_changed() { m_pointer.picture_gone(); }
+  // The screen left graphics: the picture is gone, and its place leaves the title.
+  void mode_changed(SDL_Window* window) {
+    m_pointer.picture_gone();
+    show_coordinate(window, "");
+  }
 
   // Handles `event` if it is the mouse's; true when the window must be drawn again.
   // Keys typed for the pointer go into `keyboard`; nothing is typed while other keys

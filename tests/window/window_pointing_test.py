@@ -179,7 +179,13 @@ def session(args, env, work):
         views += [view_of(picture(5))[:3], view_of(picture(6))[:3]]
 
         # Keys typed by hand after pointing: the dialogue is where a person left it.
-        type_keys(env, ["x", "n", "Return"])
+        type_keys(env, ["x"])
+        deadline = time.monotonic() + 10
+        while run(env, "xdotool", "getwindowname", window).strip() != name:
+            if time.monotonic() > deadline:
+                raise Failure("the title keeps the pointer's place at the text screen")
+            time.sleep(0.1)
+        type_keys(env, ["n", "Return"])
         try:
             status = program.wait(timeout=20)
         except subprocess.TimeoutExpired:
