@@ -1,18 +1,125 @@
 #include "render/png_stream.h"
 
 #include <spng.h>
+#include <zlib.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 
 #include "pc/graphics_screen.h"
 
 namespace render {
+namespace {
 
-PngStream::PngStream() = default;
+// zlib's header for deflate with a 32K window at the default level.
+constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x9C};
+constexpr std::uint8_t kIend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+// IDAT chunks are written once this much of the stream has gathered.
+constexpr std::size_t kIdatChunkBytes = 1 << 18;
 
-PngStream::~PngStream() {
-  if (m_ctx != nullptr) spng_ctx_free(m_ctx);
+void put_big_endian(std::uint32_t value, std::uint8_t* out) {
+  out[0] = static_cast<std::uint8_t>(value >> 24);
+  out[1] = static_cast<std::uint8_t>(value >> 16);
+  out[2] = static_cast<std::uint8_t>(value >> 8);
+  out[3] = static_cast<std::uint8_t>(value);
+}
+
+std::uint8_t paeth(int left, int above, int upper_left) {
+  const int estimate = left + above - upper_left;
+  const int to_left = std::abs(estimate - left);
+  const int to_above = std::abs(estimate - above);
+  const int to_upper_left = std::abs(estimate - upper_left);
+  if (to_left <= to_above && to_left <= to_upper_left) return static_cast<std::uint8_t>(left);
+  return static_cast<std::uint8_t>(to_above <= to_upper_left ? above : upper_left);
+}
+
+// libspng writes the chunks before the image data through this.
+struct HeaderWriter {
+  std::FILE* file;
+  int write_errno = 0;
+  static int write(spng_ctx*, void* user, void* data, std::size_t length) {
+    auto* self = static_cast<HeaderWriter*>(user);
+    if (std::fwrite(data, 1, length, self->file) != length) {
+      self->write_errno = errno != 0 ? errno : EIO;
+      return SPNG_IO_ERROR;
+    }
+    return 0;
+  }
+};
+
+}  // namespace
+
+UnitCompressor::UnitCompressor(PixelFormat format, std::size_t row_bytes, RowFilter rgb_filter)
+    : m_format(format), m_row_bytes(row_bytes), m_rgb_filter(rgb_filter), m_stream(new z_stream{}) {
+  // Raw deflate: the zlib header and checksum are the writer's. Palette rows go
+  // unfiltered, so zlib's default strategy; filtered rows take its filtered strategy.
+  const int strategy = format == PixelFormat::rgb && rgb_filter != RowFilter::none ? Z_FILTERED : Z_DEFAULT_STRATEGY;
+  if (deflateInit2(m_stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, strategy) != Z_OK) {
+    delete m_stream;
+    throw std::runtime_error("cannot start zlib");
+  }
+}
+
+UnitCompressor::~UnitCompressor() {
+  deflateEnd(m_stream);
+  delete m_stream;
+}
+
+void UnitCompressor::filter_row(const std::uint8_t* row, const std::uint8_t* above, std::uint8_t* out) const {
+  RowFilter filter = m_format == PixelFormat::rgb ? m_rgb_filter : RowFilter::none;
+  if (above == nullptr && (filter == RowFilter::up || filter == RowFilter::paeth)) filter = RowFilter::sub;
+  out[0] = static_cast<std::uint8_t>(filter);
+  std::uint8_t* filtered = out + 1;
+  const std::size_t n = m_row_bytes;
+  constexpr std::size_t kPixel = 3;
+  switch (filter) {
+    case RowFilter::none: std::memcpy(filtered, row, n); break;
+    case RowFilter::sub:
+      for (std::size_t i = 0; i < n; ++i) filtered[i] = static_cast<std::uint8_t>(row[i] - (i >= kPixel ? row[i - kPixel] : 0));
+      break;
+    case RowFilter::up:
+      for (std::size_t i = 0; i < n; ++i) filtered[i] = static_cast<std::uint8_t>(row[i] - above[i]);
+      break;
+    case RowFilter::paeth:
+      for (std::size_t i = 0; i < n; ++i) {
+        const int left = i >= kPixel ? row[i - kPixel] : 0;
+        const int upper_left = i >= kPixel ? above[i - kPixel] : 0;
+        filtered[i] = static_cast<std::uint8_t>(row[i] - paeth(left, above[i], upper_left));
+      }
+      break;
+  }
+}
+
+void UnitCompressor::compress(const std::uint8_t* rows, int count, bool last, CompressedUnit& out) {
+  const std::size_t filtered_row = m_row_bytes + 1;
+  m_filtered.resize(filtered_row * static_cast<std::size_t>(count));
+  for (int r = 0; r < count; ++r) {
+    const std::uint8_t* row = rows + static_cast<std::size_t>(r) * m_row_bytes;
+    filter_row(row, r == 0 ? nullptr : row - m_row_bytes, &m_filtered[static_cast<std::size_t>(r) * filtered_row]);
+  }
+  out.filtered_length = m_filtered.size();
+  out.adler = static_cast<std::uint32_t>(adler32(adler32(0, nullptr, 0), m_filtered.data(), static_cast<uInt>(m_filtered.size())));
+
+  // Each unit starts afresh, so that it needs nothing of the others; a sync flush
+  // ends it on a byte boundary with an empty stored block.
+  if (deflateReset(m_stream) != Z_OK) throw std::runtime_error("zlib failed");
+  out.deflated.resize(deflateBound(m_stream, static_cast<uLong>(m_filtered.size())) + 16);
+  m_stream->next_in = m_filtered.data();
+  m_stream->avail_in = static_cast<uInt>(m_filtered.size());
+  std::size_t produced = 0;
+  for (;;) {
+    if (produced == out.deflated.size()) out.deflated.resize(out.deflated.size() * 2);
+    m_stream->next_out = out.deflated.data() + produced;
+    m_stream->avail_out = static_cast<uInt>(out.deflated.size() - produced);
+    const int result = deflate(m_stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+    produced = out.deflated.size() - m_stream->avail_out;
+    if (result == Z_STREAM_END || (!last && result == Z_OK && m_stream->avail_out != 0)) break;
+    if (result != Z_OK && result != Z_BUF_ERROR) throw std::runtime_error("zlib failed");
+  }
+  out.deflated.resize(produced);
 }
 
 std::size_t PngStream::row_bytes(int width, PixelFormat format) {
@@ -20,31 +127,25 @@ std::size_t PngStream::row_bytes(int width, PixelFormat format) {
   return format == PixelFormat::rgb ? pixels * 3 : (pixels + 3) / 4;
 }
 
-int PngStream::write_to_file(spng_ctx*, void* user, void* data, std::size_t length) {
-  auto* self = static_cast<PngStream*>(user);
-  if (std::fwrite(data, 1, length, self->m_file) != length) {
-    self->m_write_errno = errno != 0 ? errno : EIO;
-    return SPNG_IO_ERROR;
-  }
-  return 0;
-}
-
 bool PngStream::start(std::FILE* file, int width, int height, PixelFormat format,
                       const std::vector<display::PngText>& texts, std::string& error) {
   m_file = file;
-  m_row_bytes = row_bytes(width, format);
-  m_ctx = spng_ctx_new(SPNG_CTX_ENCODER);
-  if (m_ctx == nullptr) {
+  m_adler = 1;
+  m_idat.clear();
+  const std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
+  if (ctx == nullptr) {
     error = "cannot start the PNG encoder";
     return false;
   }
-  spng_set_png_stream(m_ctx, &PngStream::write_to_file, this);
+  HeaderWriter writer{file};
+  spng_set_png_stream(ctx.get(), &HeaderWriter::write, &writer);
   spng_ihdr ihdr{};
   ihdr.width = static_cast<std::uint32_t>(width);
   ihdr.height = static_cast<std::uint32_t>(height);
   if (format == PixelFormat::rgb) {
     ihdr.bit_depth = 8;
     ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
+    spng_set_ihdr(ctx.get(), &ihdr);
   } else {
     ihdr.bit_depth = 2;
     ihdr.color_type = SPNG_COLOR_TYPE_INDEXED;
@@ -55,10 +156,9 @@ bool PngStream::start(std::FILE* file, int width, int height, PixelFormat format
       plte.entries[i].green = static_cast<std::uint8_t>(pc::kPaletteRgb[i] >> 8);
       plte.entries[i].blue = static_cast<std::uint8_t>(pc::kPaletteRgb[i]);
     }
-    spng_set_ihdr(m_ctx, &ihdr);
-    spng_set_plte(m_ctx, &plte);
+    spng_set_ihdr(ctx.get(), &ihdr);
+    spng_set_plte(ctx.get(), &plte);
   }
-  if (format == PixelFormat::rgb) spng_set_ihdr(m_ctx, &ihdr);
   std::vector<spng_text> chunks(texts.size());
   for (std::size_t i = 0; i < texts.size(); ++i) {
     std::snprintf(chunks[i].keyword, sizeof chunks[i].keyword, "%s", texts[i].keyword.c_str());
@@ -66,20 +166,51 @@ bool PngStream::start(std::FILE* file, int width, int height, PixelFormat format
     chunks[i].length = texts[i].text.size();
     chunks[i].text = const_cast<char*>(texts[i].text.c_str());
   }
-  if (!chunks.empty()) spng_set_text(m_ctx, chunks.data(), static_cast<std::uint32_t>(chunks.size()));
-  const int result = spng_encode_image(m_ctx, nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+  if (!chunks.empty()) spng_set_text(ctx.get(), chunks.data(), static_cast<std::uint32_t>(chunks.size()));
+  // libspng writes and checks everything before the image data; the image data
+  // itself is this stream's.
+  const int result = spng_encode_chunks(ctx.get());
   if (result != 0) {
-    error = m_write_errno != 0 ? std::strerror(m_write_errno) : std::string("PNG: ") + spng_strerror(result);
+    error = writer.write_errno != 0 ? std::strerror(writer.write_errno) : std::string("PNG: ") + spng_strerror(result);
     return false;
   }
+  m_idat.assign(std::begin(kZlibHeader), std::end(kZlibHeader));
   return true;
 }
 
-bool PngStream::write_row(const std::uint8_t* row, std::string& error) {
-  const int result = spng_encode_row(m_ctx, row, m_row_bytes);
-  if (result == 0 || result == SPNG_EOI) return true;
-  error = m_write_errno != 0 ? std::strerror(m_write_errno) : std::string("PNG: ") + spng_strerror(result);
+bool PngStream::write(const void* data, std::size_t length, std::string& error) {
+  if (std::fwrite(data, 1, length, m_file) == length) return true;
+  error = std::strerror(errno != 0 ? errno : EIO);
   return false;
+}
+
+bool PngStream::write_chunk(const char* type, const std::uint8_t* data, std::size_t length, std::string& error) {
+  std::uint8_t head[8];
+  put_big_endian(static_cast<std::uint32_t>(length), head);
+  std::memcpy(head + 4, type, 4);
+  uLong crc = crc32(0, head + 4, 4);
+  crc = crc32(crc, data, static_cast<uInt>(length));
+  std::uint8_t tail[4];
+  put_big_endian(static_cast<std::uint32_t>(crc), tail);
+  return write(head, sizeof head, error) && write(data, length, error) && write(tail, sizeof tail, error);
+}
+
+bool PngStream::flush_idat(std::string& error) {
+  const bool written = m_idat.empty() || write_chunk("IDAT", m_idat.data(), m_idat.size(), error);
+  m_idat.clear();
+  return written;
+}
+
+bool PngStream::write_unit(const CompressedUnit& unit, bool last, std::string& error) {
+  m_adler = static_cast<std::uint32_t>(adler32_combine(m_adler, unit.adler, static_cast<z_off_t>(unit.filtered_length)));
+  m_idat.insert(m_idat.end(), unit.deflated.begin(), unit.deflated.end());
+  if (last) {
+    std::uint8_t checksum[4];
+    put_big_endian(m_adler, checksum);
+    m_idat.insert(m_idat.end(), checksum, checksum + 4);
+    return flush_idat(error) && write(kIend, sizeof kIend, error);
+  }
+  return m_idat.size() < kIdatChunkBytes || flush_idat(error);
 }
 
 }  // namespace render

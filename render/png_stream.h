@@ -1,45 +1,87 @@
-// A PNG written row by row as the rows are finished (libspng's progressive
-// encoding), so that a picture of any height needs memory for one row only: two bits
-// a pixel in the PC's four colours, or 8-bit RGB for supersampled pictures.
+// A PNG written as its rows are finished, compressed on every core: each unit of rows
+// is filtered and deflated on its own by the thread that computed it (UnitCompressor),
+// ending on a byte boundary with no reference to earlier units, as parallel gzip
+// tools do, so the units join into the one zlib stream of the IDAT chunks; PngStream
+// writes them in order and combines their checksums. Memory stays that of the units
+// in flight, whatever the picture's height. Two bits a pixel in the PC's four colours,
+// or 8-bit RGB for supersampled pictures.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "display/png.h"
 
-struct spng_ctx;
+struct z_stream_s;
 
 namespace render {
 
 enum class PixelFormat { four_colours, rgb };
 
+// The PNG filter of the rows of a unit. Four-colour rows are never filtered (as PNG
+// advises for palette pictures). RGB rows take kRgbFilter: supersampled pictures hold
+// few distinct colours, and unfiltered rows came out both smallest and fastest
+// (build/bench/png_encoder_benchmark measures each). A unit's first row, whose row
+// above was compressed elsewhere, takes sub in place of up and paeth.
+enum class RowFilter { none = 0, sub = 1, up = 2, paeth = 4 };
+inline constexpr RowFilter kRgbFilter = RowFilter::none;
+
+// One unit of rows as a piece of the zlib stream: raw deflate blocks that end on a
+// byte boundary (the picture's last unit ends the stream), and the Adler-32 checksum
+// and length of the filtered rows they hold.
+struct CompressedUnit {
+  std::vector<std::uint8_t> deflated;
+  std::uint32_t adler = 1;
+  std::size_t filtered_length = 0;
+};
+
+// Filters and deflates units of rows; one for each thread, since it keeps zlib's state.
+class UnitCompressor {
+ public:
+  UnitCompressor(PixelFormat format, std::size_t row_bytes, RowFilter rgb_filter = kRgbFilter);
+  ~UnitCompressor();
+  UnitCompressor(const UnitCompressor&) = delete;
+  UnitCompressor& operator=(const UnitCompressor&) = delete;
+
+  // Compresses `count` rows of row_bytes each into `out`; `last`: the picture's last
+  // rows, which end the stream. Throws std::runtime_error when zlib fails.
+  void compress(const std::uint8_t* rows, int count, bool last, CompressedUnit& out);
+
+ private:
+  void filter_row(const std::uint8_t* row, const std::uint8_t* above, std::uint8_t* out) const;
+
+  PixelFormat m_format;
+  std::size_t m_row_bytes;
+  RowFilter m_rgb_filter;
+  z_stream_s* m_stream;
+  std::vector<std::uint8_t> m_filtered;
+};
+
 class PngStream {
  public:
-  PngStream();
-  ~PngStream();
+  PngStream() = default;
   PngStream(const PngStream&) = delete;
   PngStream& operator=(const PngStream&) = delete;
 
-  // Writes the header and text chunks to `file` and prepares for the rows.
+  // Writes the signature, the header and text chunks to `file` and prepares for the rows.
   bool start(std::FILE* file, int width, int height, PixelFormat format, const std::vector<display::PngText>& texts,
              std::string& error);
   // The bytes of one row: packed four pixels a byte from the high bits (four colours),
   // or three bytes a pixel (RGB).
   static std::size_t row_bytes(int width, PixelFormat format);
-  // Encodes the next row, from the top; after the last one the file is complete.
-  bool write_row(const std::uint8_t* row, std::string& error);
+  // Writes the next unit, from the top; after the last one (`last`) the file is complete.
+  bool write_unit(const CompressedUnit& unit, bool last, std::string& error);
 
  private:
-  static int write_to_file(spng_ctx* ctx, void* user, void* data, std::size_t length);
+  bool write(const void* data, std::size_t length, std::string& error);
+  bool write_chunk(const char* type, const std::uint8_t* data, std::size_t length, std::string& error);
+  bool flush_idat(std::string& error);
 
-  spng_ctx* m_ctx = nullptr;
   std::FILE* m_file = nullptr;
-  std::size_t m_row_bytes = 0;
-  int m_write_errno = 0;
+  std::vector<std::uint8_t> m_idat;  // the zlib stream's bytes not yet written as a chunk
+  std::uint32_t m_adler = 1;
 };
 
 }  // namespace render

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -98,6 +99,18 @@ int thread_count(const Request& request) {
   return cores == 0 ? 1 : static_cast<int>(cores);
 }
 
+// Each worker's rows filtered and deflated for the PNG.
+class DeflateRows : public UnitEncoder {
+ public:
+  DeflateRows(PixelFormat format, std::size_t row_bytes) : m_compressor(format, row_bytes) {}
+  void encode(const RowUnit& unit, const std::uint8_t* rows, CompressedUnit& out) override {
+    m_compressor.compress(rows, unit.count, unit.last, out);
+  }
+
+ private:
+  UnitCompressor m_compressor;
+};
+
 }  // namespace
 
 std::string check_request(const Request& request, const Plotter& plotter) {
@@ -156,12 +169,15 @@ int render_file(const Request& request, const Plotter& plotter) {
   }
   ProgressBar progress(stderr, !request.quiet && ::isatty(STDERR_FILENO) == 1, request.height);
   std::string write_error;
-  const auto write_row = [&](int row, const std::uint8_t* bytes) {
-    if (!png.write_row(bytes, write_error)) return false;
-    progress.update(row + 1);
+  const PixelFormat format = pixel_format(request);
+  const std::size_t row_bytes = PngStream::row_bytes(request.width, format);
+  const auto make_compressor = [&] { return std::make_unique<DeflateRows>(format, row_bytes); };
+  const auto write_unit = [&](const RowUnit& unit, const CompressedUnit& compressed) {
+    if (!png.write_unit(compressed, unit.last, write_error)) return false;
+    progress.update(unit.first_row + unit.count);
     return true;
   };
-  const bool complete = compute_rows(request, plotter, thread_count(request), write_row, g_stop, error);
+  const bool complete = compute_units(request, plotter, thread_count(request), make_compressor, write_unit, g_stop, error);
   progress.finish();
   if (g_stop.load()) {
     file.discard();
