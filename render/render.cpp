@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "display/screen_files.h"
@@ -17,6 +16,7 @@
 #include "render/quoted.h"
 #include "render/row_pipeline.h"
 #include "render/sample_grid.h"
+#include "render/usable_cores.h"
 
 namespace render {
 namespace {
@@ -94,9 +94,7 @@ std::vector<display::PngText> text_chunks(const Request& request, const Plotter&
 }
 
 int thread_count(const Request& request) {
-  if (request.threads > 0) return request.threads;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : static_cast<int>(cores);
+  return request.threads > 0 ? request.threads : usable_cores();
 }
 
 // Each worker's rows filtered and deflated for the PNG.

@@ -32,7 +32,7 @@ struct Request {
   int width = 1024;
   int height = 1024;
   bool exact = false;
-  int threads = 0;  // 0: every core
+  int threads = 0;  // 0: every core the process may use
   int supersample = 1;
   bool quiet = false;
   bool force = false;

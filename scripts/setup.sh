@@ -17,6 +17,7 @@ packages=(
   # end-to-end tests of the displays
   tmux xvfb xterm xdotool x11-apps imagemagick
   libx11-dev python3         # the window session test: its close-the-window tool and its script
+  pngcheck                   # the --render tests: every file passes it
   # packaging and the tests of the installed programs
   dpkg-dev lintian           # cpack's dependencies of the .deb (dpkg-shlibdeps), and its check
   man-db bash-completion desktop-file-utils  # manual pages, completion and desktop entries as installed
