@@ -3,6 +3,7 @@
 #include <spng.h>
 #include <zlib.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -14,8 +15,18 @@
 namespace render {
 namespace {
 
-// zlib's header for deflate with a 32K window at the default level.
-constexpr std::uint8_t kZlibHeader[2] = {0x78, 0x9C};
+// zlib's level for --render's files: its default.
+constexpr int kLevel = 6;
+
+// zlib's header: deflate with a 32K window, and the level the units are compressed at
+// (for information only), with its check bits.
+std::array<std::uint8_t, 2> zlib_header(int level) {
+  const int flevel = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+  const int method_and_window = 0x78;
+  int flags = flevel << 6;
+  flags += (31 - (method_and_window * 256 + flags) % 31) % 31;
+  return {static_cast<std::uint8_t>(method_and_window), static_cast<std::uint8_t>(flags)};
+}
 constexpr std::uint8_t kIend[12] = {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
 // IDAT chunks are written once this much of the stream has gathered.
 constexpr std::size_t kIdatChunkBytes = 1 << 18;
@@ -52,12 +63,14 @@ struct HeaderWriter {
 
 }  // namespace
 
-UnitCompressor::UnitCompressor(PixelFormat format, std::size_t row_bytes, RowFilter rgb_filter)
-    : m_format(format), m_row_bytes(row_bytes), m_rgb_filter(rgb_filter), m_stream(new z_stream{}) {
-  // Raw deflate: the zlib header and checksum are the writer's. Palette rows go
-  // unfiltered, so zlib's default strategy; filtered rows take its filtered strategy.
-  const int strategy = format == PixelFormat::rgb && rgb_filter != RowFilter::none ? Z_FILTERED : Z_DEFAULT_STRATEGY;
-  if (deflateInit2(m_stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, strategy) != Z_OK) {
+DeflateSettings measured_settings(PixelFormat format) {
+  return {kLevel, format == PixelFormat::four_colours ? Z_RLE : Z_DEFAULT_STRATEGY, RowFilter::none};
+}
+
+UnitCompressor::UnitCompressor(PixelFormat format, std::size_t row_bytes, const DeflateSettings& settings)
+    : m_format(format), m_row_bytes(row_bytes), m_rgb_filter(settings.rgb_filter), m_stream(new z_stream{}) {
+  // Raw deflate: the zlib header and checksum are the writer's.
+  if (deflateInit2(m_stream, settings.level, Z_DEFLATED, -15, 8, settings.strategy) != Z_OK) {
     delete m_stream;
     throw std::runtime_error("cannot start zlib");
   }
@@ -174,7 +187,8 @@ bool PngStream::start(std::FILE* file, int width, int height, PixelFormat format
     error = writer.write_errno != 0 ? std::strerror(writer.write_errno) : std::string("PNG: ") + spng_strerror(result);
     return false;
   }
-  m_idat.assign(std::begin(kZlibHeader), std::end(kZlibHeader));
+  const std::array<std::uint8_t, 2> header = zlib_header(kLevel);
+  m_idat.assign(header.begin(), header.end());
   return true;
 }
 

@@ -21,12 +21,24 @@ namespace render {
 enum class PixelFormat { four_colours, rgb };
 
 // The PNG filter of the rows of a unit. Four-colour rows are never filtered (as PNG
-// advises for palette pictures). RGB rows take kRgbFilter: supersampled pictures hold
-// few distinct colours, and unfiltered rows came out both smallest and fastest
-// (build/bench/png_encoder_benchmark measures each). A unit's first row, whose row
-// above was compressed elsewhere, takes sub in place of up and paeth.
+// advises for palette pictures). Supersampled pictures hold few distinct colours, and
+// unfiltered RGB rows came out both smallest and fastest (build/bench/png_encoder_benchmark
+// measures each). A unit's first row, whose row above was compressed elsewhere, takes
+// sub in place of up and paeth.
 enum class RowFilter { none = 0, sub = 1, up = 2, paeth = 4 };
-inline constexpr RowFilter kRgbFilter = RowFilter::none;
+
+// How units are compressed: zlib's level and strategy (Z_DEFAULT_STRATEGY, Z_FILTERED,
+// Z_RLE...) and the filter of RGB rows.
+struct DeflateSettings {
+  int level;
+  int strategy;
+  RowFilter rgb_filter;
+};
+// The measured choice (build/bench/png_encoder_benchmark, one thread): four-colour
+// rows, long runs of a colour, take run-length matches only, 6.8 times faster than
+// zlib's default and 4 % smaller than libspng's files; RGB rows take zlib's default
+// level and strategy unfiltered (run-length matches: 4 times faster but 12 % larger).
+DeflateSettings measured_settings(PixelFormat format);
 
 // One unit of rows as a piece of the zlib stream: raw deflate blocks that end on a
 // byte boundary (the picture's last unit ends the stream), and the Adler-32 checksum
@@ -40,7 +52,9 @@ struct CompressedUnit {
 // Filters and deflates units of rows; one for each thread, since it keeps zlib's state.
 class UnitCompressor {
  public:
-  UnitCompressor(PixelFormat format, std::size_t row_bytes, RowFilter rgb_filter = kRgbFilter);
+  UnitCompressor(PixelFormat format, std::size_t row_bytes)
+      : UnitCompressor(format, row_bytes, measured_settings(format)) {}
+  UnitCompressor(PixelFormat format, std::size_t row_bytes, const DeflateSettings& settings);
   ~UnitCompressor();
   UnitCompressor(const UnitCompressor&) = delete;
   UnitCompressor& operator=(const UnitCompressor&) = delete;
