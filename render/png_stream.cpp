@@ -69,8 +69,10 @@ DeflateSettings measured_settings(PixelFormat format) {
 
 UnitCompressor::UnitCompressor(PixelFormat format, std::size_t row_bytes, const DeflateSettings& settings)
     : m_format(format), m_row_bytes(row_bytes), m_rgb_filter(settings.rgb_filter), m_stream(new z_stream{}) {
-  // Raw deflate: the zlib header and checksum are the writer's.
-  if (deflateInit2(m_stream, settings.level, Z_DEFLATED, -15, 8, settings.strategy) != Z_OK) {
+  // Raw deflate: the zlib header and checksum are the writer's. Run-length matches
+  // reach one byte back, so they need no more than zlib's smallest window.
+  const int window_bits = settings.strategy == Z_RLE ? 9 : 15;
+  if (deflateInit2(m_stream, settings.level, Z_DEFLATED, -window_bits, 8, settings.strategy) != Z_OK) {
     delete m_stream;
     throw std::runtime_error("cannot start zlib");
   }
@@ -119,20 +121,22 @@ void UnitCompressor::compress(const std::uint8_t* rows, int count, bool last, Co
   // Each unit starts afresh, so that it needs nothing of the others; a sync flush
   // ends it on a byte boundary with an empty stored block.
   if (deflateReset(m_stream) != Z_OK) throw std::runtime_error("zlib failed");
-  out.deflated.resize(deflateBound(m_stream, static_cast<uLong>(m_filtered.size())) + 16);
+  // Deflated into the compressor's own buffer, then copied: the unit waiting in the
+  // window holds only its compressed bytes.
+  m_deflated.resize(deflateBound(m_stream, static_cast<uLong>(m_filtered.size())) + 16);
   m_stream->next_in = m_filtered.data();
   m_stream->avail_in = static_cast<uInt>(m_filtered.size());
   std::size_t produced = 0;
   for (;;) {
-    if (produced == out.deflated.size()) out.deflated.resize(out.deflated.size() * 2);
-    m_stream->next_out = out.deflated.data() + produced;
-    m_stream->avail_out = static_cast<uInt>(out.deflated.size() - produced);
+    if (produced == m_deflated.size()) m_deflated.resize(m_deflated.size() * 2);
+    m_stream->next_out = m_deflated.data() + produced;
+    m_stream->avail_out = static_cast<uInt>(m_deflated.size() - produced);
     const int result = deflate(m_stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-    produced = out.deflated.size() - m_stream->avail_out;
+    produced = m_deflated.size() - m_stream->avail_out;
     if (result == Z_STREAM_END || (!last && result == Z_OK && m_stream->avail_out != 0)) break;
     if (result != Z_OK && result != Z_BUF_ERROR) throw std::runtime_error("zlib failed");
   }
-  out.deflated.resize(produced);
+  out.deflated.assign(m_deflated.begin(), m_deflated.begin() + static_cast<std::ptrdiff_t>(produced));
 }
 
 std::size_t PngStream::row_bytes(int width, PixelFormat format) {

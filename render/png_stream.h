@@ -71,6 +71,7 @@ class UnitCompressor {
   RowFilter m_rgb_filter;
   z_stream_s* m_stream;
   std::vector<std::uint8_t> m_filtered;
+  std::vector<std::uint8_t> m_deflated;
 };
 
 class PngStream {

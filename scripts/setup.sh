@@ -10,6 +10,7 @@ packages=(
   console-setup-linux        # the public-domain console fonts the 8 x 8 font is made from
   libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev               # the command line
+  libdeflate-dev             # the PNG encoder benchmark: libdeflate against zlib
   libhwy-dev libsleef-dev    # --render's fast arithmetic: vectors, and sin, cos, sinh, cosh, exp on them
   clang libclang-rt-14-dev   # the fuzz targets (libFuzzer), built in a tree of their own
   # displays
