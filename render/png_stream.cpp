@@ -145,7 +145,7 @@ std::size_t PngStream::row_bytes(int width, PixelFormat format) {
 }
 
 bool PngStream::start(std::FILE* file, int width, int height, PixelFormat format,
-                      const std::vector<display::PngText>& texts, std::string& error) {
+                      const std::vector<files::PngText>& texts, std::string& error) {
   m_file = file;
   m_adler = 1;
   m_idat.clear();

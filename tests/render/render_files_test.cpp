@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "display/png.h"
+#include "png_reading.h"
 #include "harness.h"
 #include "render_run.h"
 
@@ -20,7 +20,7 @@ using render_testing::Ended;
 using render_testing::run;
 using testing_support::temp_folder;
 
-std::uint64_t pixel_hash(const display::RgbImage& image) {
+std::uint64_t pixel_hash(const testing_support::RgbImage& image) {
   std::uint64_t hash = 14695981039346656037ULL;
   for (const std::uint32_t pixel : image.pixels) {
     for (int shift = 16; shift >= 0; shift -= 8) {
@@ -150,7 +150,7 @@ TEST(RenderFiles, PixelsAreThoseOfTheReferenceFilesAndEveryDecoderReadsThem) {
     if (c.threads > 0) arguments.insert(arguments.end(), {"--threads", std::to_string(c.threads)});
     const Ended ended = run(c.binary, arguments, logs);
     ASSERT_EQ(ended.exit_status, 0) << ended.standard_error;
-    const auto image = display::read_png(file);
+    const auto image = testing_support::read_png(file);
     ASSERT_TRUE(image) << "libspng cannot decode it";
     EXPECT_EQ(pixel_hash(*image), c.hash) << std::hex << "0x" << pixel_hash(*image);
     std::string output;
