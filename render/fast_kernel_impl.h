@@ -1,6 +1,6 @@
 // The body of the fast row function, included once for each instruction set with the
 // compiler's flags for it; Highway's static target is then that instruction set, and
-// SLEEF's functions of the same width give sin, cos, sinh, cosh and exp.
+// SLEEF's functions of the same width give sin and cos (together), exp and e^x - 1.
 // FAST_ROW_ENTRY names the function it defines.
 #include <hwy/highway.h>
 #include <sleef.h>
@@ -35,18 +35,36 @@ inline void sin_cos(D, V v, V& s, V& c) {
   s = V{r.x};
   c = V{r.y};
 }
-inline V sinh_of(D, V v) { return V{Sleef_sinhd4_u10avx2(v.raw)}; }
-inline V cosh_of(D, V v) { return V{Sleef_coshd4_u10avx2(v.raw)}; }
+inline V expm1_of(D, V v) { return V{Sleef_expm1d4_u10avx2(v.raw)}; }
 inline V exp_of(D, V v) { return V{Sleef_expd4_u10avx2(v.raw)}; }
 #else
 inline void sin_cos(D d, V v, V& s, V& c) {
-  s = per_lane(d, v, [](double a) { return Sleef_sin_u10(a); });
-  c = per_lane(d, v, [](double a) { return Sleef_cos_u10(a); });
+  HWY_ALIGN double sines[kMaxLanes];
+  HWY_ALIGN double cosines[kMaxLanes];
+  hn::Store(v, d, sines);
+  for (std::size_t i = 0; i < hn::Lanes(d); ++i) {
+    const Sleef_double2 r = Sleef_sincos_u10(sines[i]);
+    sines[i] = r.x;
+    cosines[i] = r.y;
+  }
+  s = hn::Load(d, sines);
+  c = hn::Load(d, cosines);
 }
-inline V sinh_of(D d, V v) { return per_lane(d, v, [](double a) { return Sleef_sinh_u10(a); }); }
-inline V cosh_of(D d, V v) { return per_lane(d, v, [](double a) { return Sleef_cosh_u10(a); }); }
+inline V expm1_of(D d, V v) { return per_lane(d, v, [](double a) { return Sleef_expm1_u10(a); }); }
 inline V exp_of(D d, V v) { return per_lane(d, v, [](double a) { return Sleef_exp_u10(a); }); }
 #endif
+
+// sinh v and cosh v from one exponential, e^v - 1, which keeps sinh accurate for
+// small v: with u = e^v - 1, sinh v = (u + u / (u + 1)) / 2, cosh v = ((u + 1) + 1 / (u + 1)) / 2.
+// (Lanes that have escaped may overflow here; their values are not used.)
+inline void sinh_cosh(D d, V v, V& sinh_v, V& cosh_v) {
+  const V half = hn::Set(d, 0.5);
+  const V u = expm1_of(d, v);
+  const V e = hn::Add(u, hn::Set(d, 1.0));
+  const V inverse = hn::Div(hn::Set(d, 1.0), e);
+  sinh_v = hn::Mul(half, hn::Add(u, hn::Mul(u, inverse)));
+  cosh_v = hn::Mul(half, hn::Add(e, inverse));
+}
 
 struct Z {
   V x, y;
@@ -59,15 +77,17 @@ inline Z add(const Z& a, const Z& b) { return {hn::Add(a.x, b.x), hn::Add(a.y, b
 
 // sin(x + iy) = sin x cosh y + i cos x sinh y
 inline Z sin_z(D d, const Z& z) {
-  V s, c;
+  V s, c, sh, ch;
   sin_cos(d, z.x, s, c);
-  return {hn::Mul(s, cosh_of(d, z.y)), hn::Mul(c, sinh_of(d, z.y))};
+  sinh_cosh(d, z.y, sh, ch);
+  return {hn::Mul(s, ch), hn::Mul(c, sh)};
 }
 // sinh(x + iy) = sinh x cos y + i cosh x sin y
 inline Z sinh_z(D d, const Z& z) {
-  V s, c;
+  V s, c, sh, ch;
   sin_cos(d, z.y, s, c);
-  return {hn::Mul(sinh_of(d, z.x), c), hn::Mul(cosh_of(d, z.x), s)};
+  sinh_cosh(d, z.x, sh, ch);
+  return {hn::Mul(sh, c), hn::Mul(ch, s)};
 }
 // The programs' e^z is a power of the ten-decimal base 2.7182818284.
 inline Z e_to_z(D d, const Z& z, V log_base) {
