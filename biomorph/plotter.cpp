@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "plot/plot.h"
+#include "plot/side_by_side.h"
 
 namespace biomorph {
 namespace {
@@ -53,8 +54,11 @@ inline void step(complex& z, const complex& c) {
   }
 }
 
+// Colour 3 when both parts have reached 10 in magnitude, else 0.
+int colour_of(const complex& z) { return (pc::fabs(z.x) < 10.0 || pc::fabs(z.y) < 10.0) ? 0 : 3; }
+
 // At most 11 passes, each after a key test; an escape (modulus above 10) ends the
-// iteration. Colour 3 when both parts have reached 10 in magnitude, else 0.
+// iteration.
 template <int N, bool kTestKeys = true>
 int iterate_and_colour(complex& z, const complex& c) {
   for (int i = 1; i <= 11; ++i) {
@@ -62,8 +66,7 @@ int iterate_and_colour(complex& z, const complex& c) {
     step<N>(z, c);
     if (pc::hypot(z.x, z.y) > 10.0) i = 12;
   }
-  if (pc::fabs(z.x) < 10.0 || pc::fabs(z.y) < 10.0) return 0;
-  return 3;
+  return colour_of(z);
 }
 
 template <int N>
@@ -76,7 +79,30 @@ int colour_without_key_tests(complex z) {
   return iterate_and_colour<N, false>(z, kFormulas[N - 1].constant);
 }
 
+// How many points of a row go side by side, by formula: measured on one thread
+// (build/bench/render_benchmark_biomorph, exact), 3 and 4 lanes make formulas 1 and 4
+// 1.5 to 1.9 times faster than one; the others spend their time in the extended
+// format's sin, cos, sinh, cosh and pow, and gain nothing.
+constexpr int kSideBySide[5] = {4, 1, 1, 4, 1};
+
+template <int N>
+void colours_without_key_tests(const double* xs, int count, double y, std::uint8_t* colours) {
+  const complex c = kFormulas[N - 1].constant;
+  plot::colours_side_by_side<kSideBySide[N - 1]>(
+      xs, count, y, colours, [&c](complex& z) { step<N>(z, c); }, [](const complex& z, int) { return colour_of(z); });
+}
+
 }  // namespace
+
+void colours_without_key_tests(int formula, const double* xs, int count, double y, std::uint8_t* colours) {
+  switch (formula) {
+    case 1: return colours_without_key_tests<1>(xs, count, y, colours);
+    case 2: return colours_without_key_tests<2>(xs, count, y, colours);
+    case 3: return colours_without_key_tests<3>(xs, count, y, colours);
+    case 4: return colours_without_key_tests<4>(xs, count, y, colours);
+    default: return colours_without_key_tests<5>(xs, count, y, colours);
+  }
+}
 
 int colour_without_key_tests(int formula, complex z) {
   switch (formula) {

@@ -1,6 +1,7 @@
 #include "radiolar/plotter.h"
 
 #include "plot/plot.h"
+#include "plot/side_by_side.h"
 
 namespace radiolar {
 namespace {
@@ -28,15 +29,20 @@ int scan_method(const complex& zo, float increment, const plot::PictureInfo& inf
 
 const char* method_name(int choice) { return kMethodLines[choice - 1] + 9; }
 
+// One step z <- z^3 + C; z is written only by the last call.
+inline void step(complex& z) {
+  complex temp1_z, temp2_z;
+  multiply_complex_numbers(&z, &z, &temp1_z);
+  multiply_complex_numbers(&z, &temp1_z, &temp2_z);
+  add_complex_numbers(&temp2_z, &kConstant, &z);
+}
+
 template <bool kTestKeys>
 int iterate_with(complex& z) {
-  complex temp1_z, temp2_z;
   int i = 1;
   while (i <= 11) {
     if (kTestKeys && pc::kbhit()) break;
-    multiply_complex_numbers(&z, &z, &temp1_z);
-    multiply_complex_numbers(&z, &temp1_z, &temp2_z);
-    add_complex_numbers(&temp2_z, &kConstant, &z);
+    step(z);
     if (pc::hypot(z.x, z.y) > 10.0) break;
     i = i + 1;
   }
@@ -48,6 +54,15 @@ int iterate(complex& z) { return iterate_with<true>(z); }
 int colour_without_key_tests(int method, complex z) {
   const int i = iterate_with<false>(z);
   return colour(method, z, i);
+}
+
+// How many points of a row go side by side: measured on one thread
+// (build/bench/render_benchmark_radiolar, exact), 2.1 to 2.3 times faster than one.
+constexpr int kSideBySide = 4;
+
+void colours_without_key_tests(int method, const double* xs, int count, double y, std::uint8_t* colours) {
+  plot::colours_side_by_side<kSideBySide>(xs, count, y, colours, [](complex& z) { step(z); },
+                                          [method](const complex& z, int i) { return colour(method, z, i); });
 }
 
 int colour(int method, const complex& z, int i) {

@@ -12,6 +12,7 @@ const render::Plotter& render_rules() {
                                      .methods = dialogue().menu_entries,
                                      .method_name = method_name,
                                      .exact_colour = colour_without_key_tests,
+                                     .exact_colours = colours_without_key_tests,
                                      .origin_lower = dialogue().origin_lower,
                                      .origin_upper = dialogue().origin_upper,
                                      .side_upper = dialogue().side_upper};

@@ -27,9 +27,7 @@ SampleGrid::SampleGrid(const Request& request, const Plotter& plotter)
 void SampleGrid::colours(int y_counter, std::uint8_t* out) const {
   const double y = m_ys[static_cast<std::size_t>(y_counter - 1)];
   if (m_exact) {
-    for (std::size_t k = 0; k < m_xs.size(); ++k) {
-      out[k] = static_cast<std::uint8_t>(m_plotter.exact_colour(m_method, complex{m_xs[k], y}) & 3);
-    }
+    m_plotter.exact_colours(m_method, m_xs.data(), across(), y, out);
     return;
   }
   m_fast_row(FastRow{m_plotter.family, m_method, m_xs.data(), across(), y}, out);
