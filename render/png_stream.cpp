@@ -69,10 +69,10 @@ DeflateSettings measured_settings(PixelFormat format) {
 
 UnitCompressor::UnitCompressor(PixelFormat format, std::size_t row_bytes, const DeflateSettings& settings)
     : m_format(format), m_row_bytes(row_bytes), m_rgb_filter(settings.rgb_filter), m_stream(new z_stream{}) {
-  // Raw deflate: the zlib header and checksum are the writer's. Run-length matches
-  // reach one byte back, so they need no more than zlib's smallest window.
-  const int window_bits = settings.strategy == Z_RLE ? 9 : 15;
-  if (deflateInit2(m_stream, settings.level, Z_DEFLATED, -window_bits, 8, settings.strategy) != Z_OK) {
+  // Raw deflate: the zlib header and checksum are the writer's. zlib's full window
+  // even for run-length matches, which reach one byte back: with a smaller one zlib
+  // slides its window, and with it its whole hash table, far more often.
+  if (deflateInit2(m_stream, settings.level, Z_DEFLATED, -15, 8, settings.strategy) != Z_OK) {
     delete m_stream;
     throw std::runtime_error("cannot start zlib");
   }
@@ -109,34 +109,42 @@ void UnitCompressor::filter_row(const std::uint8_t* row, const std::uint8_t* abo
 }
 
 void UnitCompressor::compress(const std::uint8_t* rows, int count, bool last, CompressedUnit& out) {
-  const std::size_t filtered_row = m_row_bytes + 1;
-  m_filtered.resize(filtered_row * static_cast<std::size_t>(count));
-  for (int r = 0; r < count; ++r) {
-    const std::uint8_t* row = rows + static_cast<std::size_t>(r) * m_row_bytes;
-    filter_row(row, r == 0 ? nullptr : row - m_row_bytes, &m_filtered[static_cast<std::size_t>(r) * filtered_row]);
-  }
-  out.filtered_length = m_filtered.size();
-  out.adler = static_cast<std::uint32_t>(adler32(adler32(0, nullptr, 0), m_filtered.data(), static_cast<uInt>(m_filtered.size())));
-
+  out.deflated.clear();
+  out.adler = static_cast<std::uint32_t>(adler32(0, nullptr, 0));
+  out.filtered_length = 0;
   // Each unit starts afresh, so that it needs nothing of the others; a sync flush
   // ends it on a byte boundary with an empty stored block.
   if (deflateReset(m_stream) != Z_OK) throw std::runtime_error("zlib failed");
-  // Deflated into the compressor's own buffer, then copied: the unit waiting in the
-  // window holds only its compressed bytes.
-  m_deflated.resize(deflateBound(m_stream, static_cast<uLong>(m_filtered.size())) + 16);
-  m_stream->next_in = m_filtered.data();
-  m_stream->avail_in = static_cast<uInt>(m_filtered.size());
-  std::size_t produced = 0;
-  for (;;) {
-    if (produced == m_deflated.size()) m_deflated.resize(m_deflated.size() * 2);
-    m_stream->next_out = m_deflated.data() + produced;
-    m_stream->avail_out = static_cast<uInt>(m_deflated.size() - produced);
-    const int result = deflate(m_stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-    produced = m_deflated.size() - m_stream->avail_out;
-    if (result == Z_STREAM_END || (!last && result == Z_OK && m_stream->avail_out != 0)) break;
-    if (result != Z_OK && result != Z_BUF_ERROR) throw std::runtime_error("zlib failed");
+  const std::size_t filtered_row = m_row_bytes + 1;
+  m_filtered.resize(filtered_row);
+  for (int r = 0; r < count; ++r) {
+    const std::uint8_t* row = rows + static_cast<std::size_t>(r) * m_row_bytes;
+    filter_row(row, r == 0 ? nullptr : row - m_row_bytes, m_filtered.data());
+    deflate_piece(m_filtered.data(), filtered_row, Z_NO_FLUSH, out);
   }
-  out.deflated.assign(m_deflated.begin(), m_deflated.begin() + static_cast<std::ptrdiff_t>(produced));
+  deflate_piece(nullptr, 0, last ? Z_FINISH : Z_SYNC_FLUSH, out);
+}
+
+// Deflates `length` bytes (the filtered row: its checksum is taken too) and appends
+// what zlib gives, through a buffer of the compressor's own, so that a unit holds only
+// its compressed bytes.
+void UnitCompressor::deflate_piece(const std::uint8_t* data, std::size_t length, int flush, CompressedUnit& out) {
+  if (length > 0) {
+    out.adler = static_cast<std::uint32_t>(adler32(out.adler, data, static_cast<uInt>(length)));
+    out.filtered_length += length;
+  }
+  m_deflated.resize(1 << 14);
+  m_stream->next_in = const_cast<std::uint8_t*>(data);
+  m_stream->avail_in = static_cast<uInt>(length);
+  int result = Z_OK;
+  do {
+    m_stream->next_out = m_deflated.data();
+    m_stream->avail_out = static_cast<uInt>(m_deflated.size());
+    result = deflate(m_stream, flush);
+    if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) throw std::runtime_error("zlib failed");
+    out.deflated.insert(out.deflated.end(), m_deflated.data(), m_stream->next_out);
+  } while (m_stream->avail_out == 0);
+  if (flush == Z_FINISH && result != Z_STREAM_END) throw std::runtime_error("zlib failed to end the stream");
 }
 
 std::size_t PngStream::row_bytes(int width, PixelFormat format) {

@@ -65,13 +65,14 @@ class UnitCompressor {
 
  private:
   void filter_row(const std::uint8_t* row, const std::uint8_t* above, std::uint8_t* out) const;
+  void deflate_piece(const std::uint8_t* data, std::size_t length, int flush, CompressedUnit& out);
 
   PixelFormat m_format;
   std::size_t m_row_bytes;
   RowFilter m_rgb_filter;
   z_stream_s* m_stream;
-  std::vector<std::uint8_t> m_filtered;
-  std::vector<std::uint8_t> m_deflated;
+  std::vector<std::uint8_t> m_filtered;  // one row
+  std::vector<std::uint8_t> m_deflated;  // what zlib gives, before it joins the unit
 };
 
 class PngStream {
