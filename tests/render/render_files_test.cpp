@@ -77,23 +77,15 @@ struct Case {
 };
 
 // The regions: formula 1 and radiolar's figure whole, the others where their edges show.
-std::string origin_of(const Case& c) {
-  if (std::string(c.option) == "--method") return "-1.6,-1.4";
-  switch (c.choice) {
-    case 2: return "-1.3,-0.7";
-    case 3: return "-3.1,-2.05";
-    case 5: return "-4,-3";
-    default: return "-2,-2";
-  }
-}
-std::string side_of(const Case& c) {
-  if (std::string(c.option) == "--method") return "3.1";
-  switch (c.choice) {
-    case 2: return "2.9";
-    case 3: return "5.3";
-    case 5: return "6.1";
-    default: return "4";
-  }
+struct Region {
+  const char* origin;
+  const char* side;
+};
+Region region_of(const Case& c) {
+  if (std::string(c.option) == "--method") return {"-1.6,-1.4", "3.1"};
+  static const Region kFormulaRegions[5] = {
+      {"-2,-2", "4"}, {"-1.3,-0.7", "2.9"}, {"-3.1,-2.05", "5.3"}, {"-2,-2", "4"}, {"-4,-3", "6.1"}};
+  return kFormulaRegions[c.choice - 1];
 }
 
 const Case kCases[] = {
@@ -143,9 +135,10 @@ TEST(RenderFiles, PixelsAreThoseOfTheReferenceFilesAndEveryDecoderReadsThem) {
                               " threads " + std::to_string(c.threads);
     SCOPED_TRACE(label);
     const std::string file = (folder / "picture.png").string();
-    std::vector<std::string> arguments = {"--render", file,          "--force",     c.option, std::to_string(c.choice),
-                                          "--origin", origin_of(c), "--side",      side_of(c), "--size", c.size,
-                                          "--supersample", std::to_string(c.supersample)};
+    const Region region = region_of(c);
+    std::vector<std::string> arguments = {"--render", file,          "--force", c.option,        std::to_string(c.choice),
+                                          "--origin", region.origin, "--side",  region.side,     "--size",
+                                          c.size,     "--supersample", std::to_string(c.supersample)};
     if (c.exact) arguments.push_back("--exact");
     if (c.threads > 0) arguments.insert(arguments.end(), {"--threads", std::to_string(c.threads)});
     const Ended ended = run(c.binary, arguments, logs);
