@@ -121,7 +121,9 @@ void columns(benchmark::internal::Benchmark* benchmark) {
 }
 BENCHMARK(BM_Render)->Apply(columns)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
-// The peak resident memory of the real binary rendering a size x size picture.
+// The peak resident memory of the real binary rendering a size x size picture. A
+// child's peak counts the memory its parent had when it forked, so this is measured
+// before the benchmarks run.
 long peak_kilobytes(int size) {
   const std::string file = std::filesystem::temp_directory_path() /
                            ("render-benchmark-" + std::to_string(getpid()) + ".png");
@@ -141,6 +143,11 @@ long peak_kilobytes(int size) {
   std::filesystem::remove(file);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
 }
+
+struct PeakMemory {
+  long small = 0;
+  long large = 0;
+};
 
 void print_summary() {
   const int cores = all_threads();
@@ -162,10 +169,6 @@ void print_summary() {
                 rate(k8kFastE2e) / rate(k8kFastAll), rate(k8kExactE2e) / rate(k8kExactAll));
   }
   std::printf("goals: all / 1 >= 12 on an idle machine; 8K e2e / all >= 0.8\n");
-  const long small = peak_kilobytes(1024);
-  const long large = peak_kilobytes(16384);
-  std::printf("peak memory of %s --render: %ld KB at 1024 x 1024, %ld KB at 16384 x 16384 (%.2f times; goal <= 2)\n",
-              kPlotter.program, small, large, small > 0 ? static_cast<double>(large) / static_cast<double>(small) : 0.0);
 }
 
 }  // namespace
@@ -173,8 +176,12 @@ void print_summary() {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const PeakMemory peak{peak_kilobytes(1024), peak_kilobytes(16384)};
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   if (g_rates.size() == static_cast<std::size_t>(kPlotter.methods) * kColumnCount) print_summary();
+  std::printf("peak memory of %s --render: %ld KB at 1024 x 1024, %ld KB at 16384 x 16384 (%.2f times)\n",
+              kPlotter.program, peak.small, peak.large,
+              peak.small > 0 ? static_cast<double>(peak.large) / static_cast<double>(peak.small) : 0.0);
   return 0;
 }
