@@ -52,8 +52,8 @@ Picture make_picture(bool rgb) {
         return true;
       },
       stop, error);
-  picture.units = render::plan_units(request.height, static_cast<long>(request.width) * request.supersample *
-                                                         request.supersample, 15);
+  picture.units = render::units_of_rows(request.height, static_cast<long>(request.width) * request.supersample *
+                                                            request.supersample);
   return picture;
 }
 

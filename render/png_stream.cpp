@@ -3,6 +3,7 @@
 #include <spng.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -147,6 +148,21 @@ void UnitCompressor::deflate_piece(const std::uint8_t* data, std::size_t length,
   if (flush == Z_FINISH && result != Z_STREAM_END) throw std::runtime_error("zlib failed to end the stream");
 }
 
+std::vector<RowUnit> units_of_rows(int height, long samples_per_row) {
+  constexpr int kShares = 32;
+  const long samples = std::max(samples_per_row, 1L);
+  const int full = static_cast<int>(std::clamp(262144L / samples, 1L, 256L));
+  const int least = static_cast<int>(std::clamp(32768L / samples, 1L, static_cast<long>(full)));
+  std::vector<RowUnit> units;
+  for (int row = 0; row < height;) {
+    const int left = height - row;
+    const int count = std::min(std::clamp((left + kShares - 1) / kShares, least, full), left);
+    units.push_back({static_cast<int>(units.size()), row, count, row + count == height});
+    row += count;
+  }
+  return units;
+}
+
 std::size_t PngStream::row_bytes(int width, PixelFormat format) {
   const auto pixels = static_cast<std::size_t>(width);
   return format == PixelFormat::rgb ? pixels * 3 : (pixels + 3) / 4;
@@ -157,6 +173,13 @@ bool PngStream::start(std::FILE* file, int width, int height, PixelFormat format
   m_file = file;
   m_adler = 1;
   m_idat.clear();
+  m_format = format;
+  m_row_bytes = row_bytes(width, format);
+  m_height = height;
+  m_rows_written = 0;
+  m_next_unit = 0;
+  m_units.clear();
+  m_rows.clear();
   const std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
   if (ctx == nullptr) {
     error = "cannot start the PNG encoder";
@@ -237,6 +260,30 @@ bool PngStream::write_unit(const CompressedUnit& unit, bool last, std::string& e
     return flush_idat(error) && write(kIend, sizeof kIend, error);
   }
   return m_idat.size() < kIdatChunkBytes || flush_idat(error);
+}
+
+bool PngStream::write_row(const std::uint8_t* row, long samples_per_row, std::string& error) {
+  if (m_compressor == nullptr) {
+    m_compressor = std::make_unique<UnitCompressor>(m_format, m_row_bytes);
+    m_units = units_of_rows(m_height, samples_per_row);
+  }
+  m_rows.insert(m_rows.end(), row, row + m_row_bytes);
+  ++m_rows_written;
+  if (m_next_unit >= m_units.size()) {
+    error = "more rows than the picture has";
+    return false;
+  }
+  const RowUnit* unit = &m_units[m_next_unit];
+  if (unit->first_row + unit->count != m_rows_written) return true;
+  ++m_next_unit;
+  try {
+    m_compressor->compress(m_rows.data(), unit->count, unit->last, m_unit);
+  } catch (const std::exception& failure) {
+    error = failure.what();
+    return false;
+  }
+  m_rows.clear();
+  return write_unit(m_unit, unit->last, error);
 }
 
 }  // namespace render

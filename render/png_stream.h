@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,23 @@ struct DeflateSettings {
 // zlib's default and 4 % smaller than libspng's files; RGB rows take zlib's default
 // level and strategy unfiltered (run-length matches: 4 times faster but 12 % larger).
 DeflateSettings measured_settings(PixelFormat format);
+
+// A unit of rows: `count` rows from `first_row` (0 at the top).
+struct RowUnit {
+  int index;
+  int first_row;
+  int count;
+  bool last;  // the picture's last rows
+};
+
+// How a picture of `height` rows of `samples_per_row` samples is cut into units, each
+// computed by one thread and deflated on its own: about 256K samples each (at least
+// 32K), enough that cheap formulas do not spend their time handing rows out and that
+// a unit loses little to not seeing the others; towards the end a unit is at most a
+// 32nd of what is left, so that the last ones end together on up to 16 threads and
+// more. It depends on the picture alone, so a picture's file has the same bytes on
+// any number of threads, and when joined from pieces.
+std::vector<RowUnit> units_of_rows(int height, long samples_per_row);
 
 // One unit of rows as a piece of the zlib stream: raw deflate blocks that end on a
 // byte boundary (the picture's last unit ends the stream), and the Adler-32 checksum
@@ -89,6 +107,10 @@ class PngStream {
   static std::size_t row_bytes(int width, PixelFormat format);
   // Writes the next unit, from the top; after the last one (`last`) the file is complete.
   bool write_unit(const CompressedUnit& unit, bool last, std::string& error);
+  // Or row by row on this thread alone (for a writer that has its rows one at a time),
+  // in the units of a picture of `samples_per_row` samples a row (the same file as a
+  // render's): the next row, from the top; after the last one the file is complete.
+  bool write_row(const std::uint8_t* row, long samples_per_row, std::string& error);
 
  private:
   bool write(const void* data, std::size_t length, std::string& error);
@@ -98,6 +120,16 @@ class PngStream {
   std::FILE* m_file = nullptr;
   std::vector<std::uint8_t> m_idat;  // the zlib stream's bytes not yet written as a chunk
   std::uint32_t m_adler = 1;
+  // write_row's own: the rows gathered into a unit, and its compressor.
+  PixelFormat m_format = PixelFormat::four_colours;
+  std::size_t m_row_bytes = 0;
+  int m_height = 0;
+  int m_rows_written = 0;
+  std::vector<RowUnit> m_units;
+  std::size_t m_next_unit = 0;
+  std::vector<std::uint8_t> m_rows;
+  std::unique_ptr<UnitCompressor> m_compressor;
+  CompressedUnit m_unit;
 };
 
 }  // namespace render

@@ -1,8 +1,7 @@
 // The rows of a render, computed on several threads in units of a few rows and handed
-// on in order from the top. Workers take the next unit as they become free and encode
-// it themselves (the PNG's compression runs on every core); at most a window of units
-// is held at a time, so memory does not grow with the picture's height. Units shrink
-// towards the bottom of the picture, so that no core waits long for the last ones.
+// on in order from the top (units_of_rows). Workers take the next unit as they become
+// free and encode it themselves (the PNG's compression runs on every core); at most a
+// window of units is held at a time, so memory does not grow with the picture's height.
 #pragma once
 
 #include <atomic>
@@ -16,18 +15,6 @@
 #include "render/render.h"
 
 namespace render {
-
-// A unit of rows: `count` rows from `first_row` (0 at the top).
-struct RowUnit {
-  int index;
-  int first_row;
-  int count;
-  bool last;  // the picture's last rows
-};
-
-// The units of a picture of `height` rows of `samples_per_row` samples on `workers`
-// threads: about 256K samples each, smaller towards the end.
-std::vector<RowUnit> plan_units(int height, long samples_per_row, int workers);
 
 // What a worker makes of the rows of a unit it computed (`rows`: count x row_bytes),
 // kept in `out` until the calling thread has passed it on. One for each worker.

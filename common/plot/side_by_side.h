@@ -1,33 +1,32 @@
-// The colours of a row of points by a plotter's own iteration, several points side by
-// side: each point goes through the same operations in the same order as when it is
-// iterated alone, so its bits are the same, but the independent rounding chains of
-// kLanes points are interleaved, so that the processor overlaps them. A lane whose
-// point has escaped or taken its last step takes the row's next point at once. There
-// are no key tests: this is for pictures beyond the PC (--render --exact), never for
-// the programs' own scan, whose key tests keep their moments.
+// The colours of a row of points by a description's own iteration (plot/formula.h),
+// several points side by side: each point goes through the same operations in the
+// same order as when it is iterated alone, so its bits are the same, but the
+// independent rounding chains of kLanes points are interleaved, so that the processor
+// overlaps them. A lane whose point has escaped or taken its last pass takes the
+// row's next point at once. There are no key tests: this is for pictures beyond the
+// PC (--render --exact), never for the programs' own scan, whose key tests keep their
+// moments.
 #pragma once
 
 #include <cstdint>
 
-#include "complex/complex.h"
-#include "pc/numbers.h"
+#include "plot/formula.h"
 
 namespace plot {
 
-// At most 11 steps; a point escapes when its modulus passes 10. `step(z)` is one step
-// z <- f(z) + C; `colour(z, i)` colours a point from its last value and its step
-// counter: the step of its escape (1 to 11), or 12 when it never escaped.
-template <int kLanes, class Step, class Colour>
-void colours_side_by_side(const double* xs, int count, double y, std::uint8_t* colours, Step step, Colour colour) {
+template <class Method, int kLanes>
+void colours_side_by_side(const double* xs, int count, double y, std::uint8_t* colours) {
+  ExactArithmetic arithmetic;
+  const complex c = Method::constant;
   complex z[kLanes];
-  int steps[kLanes];
+  int passes[kLanes];
   int point[kLanes];  // the lane's point in the row, -1 once there is none left
   int next = 0;
   int busy = 0;
   const auto take_next = [&](int lane) {
     if (next < count) {
       z[lane] = complex{xs[next], y};
-      steps[lane] = 0;
+      passes[lane] = 0;
       point[lane] = next++;
       return true;
     }
@@ -39,14 +38,30 @@ void colours_side_by_side(const double* xs, int count, double y, std::uint8_t* c
 #pragma GCC unroll 4
     for (int lane = 0; lane < kLanes; ++lane) {
       if (point[lane] < 0) continue;
-      step(z[lane]);
-      const int i = ++steps[lane];
-      const bool escaped = pc::hypot(z[lane].x, z[lane].y) > 10.0;
-      if (escaped || i == 11) {
-        colours[point[lane]] = static_cast<std::uint8_t>(colour(z[lane], escaped ? i : 12) & 3);
+      z[lane] = Method::step(arithmetic, z[lane], c);
+      const int i = ++passes[lane];
+      const bool escaped = pc::hypot(z[lane].x, z[lane].y) > kEscapeModulus;
+      if (escaped || i == kPasses) {
+        // The step counter as iterate() gives it: the pass of the escape, or one past the last.
+        colours[point[lane]] = static_cast<std::uint8_t>(Method::colour(z[lane].x, z[lane].y, escaped ? i : kPasses + 1) & 3);
         if (!take_next(lane)) --busy;
       }
     }
+  }
+}
+
+// The exact colours of a row, as colour_of<Method, false> gives each. Passes of
+// products and sums alone go four points side by side (measured on one thread,
+// build/bench/render_benchmark_*, exact: 1.7 to 2.3 times one point at a time); passes
+// with sines or exponentials spend their time in the extended format's sin, cos, sinh,
+// cosh and pow, gain nothing, and go one at a time.
+template <class Method>
+void exact_colours(const double* xs, int count, double y, std::uint8_t* colours) {
+  const Operations pass = operations_of_a_pass<Method>();
+  if (pass.sines == 0 && pass.exponentials == 0) {
+    colours_side_by_side<Method, 4>(xs, count, y, colours);
+  } else {
+    colours_side_by_side<Method, 1>(xs, count, y, colours);
   }
 }
 

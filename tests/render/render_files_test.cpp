@@ -154,3 +154,36 @@ TEST(RenderFiles, PixelsAreThoseOfTheReferenceFilesAndEveryDecoderReadsThem) {
 
 }  // namespace
 
+
+namespace {
+
+std::string file_bytes(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  std::string bytes;
+  if (file == nullptr) return bytes;
+  char buffer[65536];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;) bytes.append(buffer, n);
+  std::fclose(file);
+  return bytes;
+}
+
+// The units a picture is cut into depend on the picture alone: its file has the same
+// bytes whatever the number of threads.
+TEST(RenderFiles, TheSameBytesOnAnyNumberOfThreads) {
+  const auto folder = temp_folder("threads");
+  const auto logs = temp_folder("logs");
+  std::string first;
+  for (const char* threads : {"1", "2", "7", "16"}) {
+    SCOPED_TRACE(std::string("--threads ") + threads);
+    const std::string file = (folder / (std::string(threads) + ".png")).string();
+    const Ended ended = run(BIOMORPH_BIN, {"--render", file, "--formula", "3", "--origin", "-3.1,-2.05", "--side", "5.3",
+                                           "--size", "1200x900", "--threads", threads}, logs);
+    ASSERT_EQ(ended.exit_status, 0) << ended.standard_error;
+    const std::string bytes = file_bytes(file);
+    ASSERT_FALSE(bytes.empty());
+    if (first.empty()) first = bytes;
+    EXPECT_TRUE(bytes == first) << "the file differs from the one of --threads 1";
+  }
+}
+
+}  // namespace

@@ -47,12 +47,10 @@ TEST(RowUnits, CoverThePictureOnceAndShrinkTowardsTheEnd) {
   const struct {
     int height;
     long samples_per_row;
-    int workers;
-  } cases[] = {{1, 1, 1}, {2048, 2048, 15}, {8192, 8192, 15}, {150, 150, 1}, {3001, 5, 2}, {3, 65535, 4}, {65535, 65535 * 16, 15}};
+  } cases[] = {{1, 1}, {2048, 2048}, {8192, 8192}, {150, 150}, {3001, 5}, {3, 65535}, {65535, 65535L * 256}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.height) + " rows of " + std::to_string(c.samples_per_row) + " on " +
-                 std::to_string(c.workers));
-    const auto units = render::plan_units(c.height, c.samples_per_row, c.workers);
+    SCOPED_TRACE(std::to_string(c.height) + " rows of " + std::to_string(c.samples_per_row));
+    const auto units = render::units_of_rows(c.height, c.samples_per_row);
     ASSERT_FALSE(units.empty());
     int row = 0;
     for (std::size_t i = 0; i < units.size(); ++i) {
@@ -69,7 +67,7 @@ TEST(RowUnits, CoverThePictureOnceAndShrinkTowardsTheEnd) {
     EXPECT_EQ(row, c.height);
   }
   // Every core has work until near the end: the last units are small.
-  const auto units = render::plan_units(2048, 2048, 15);
+  const auto units = render::units_of_rows(2048, 2048);
   EXPECT_LE(units.back().count * 2048L, 32768L);
 }
 
