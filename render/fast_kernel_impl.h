@@ -1,7 +1,10 @@
 // The body of a program's fast row function, included by the program once for each
 // instruction set with the compiler's flags for it (render_fast_row_functions in
 // render/CMakeLists.txt); Highway's static target is then that instruction set, and
-// SLEEF's functions of the same width give sin and cos (together), exp and e^x - 1.
+// SLEEF's functions of the same width give sin and cos (together, to 3.5 ulp), exp and
+// e^x - 1 (to 1 ulp). Against SLEEF's 1-ulp sin, cos, sinh and cosh they changed no pixel
+// of 54 million (189 regions of formulas 2, 3 and 5), so the fast arithmetic still
+// differs from the exact one as doc/render.md says.
 // The program defines each version with RENDER_FAST_ROW_FUNCTIONS over its list of
 // descriptions, in its own namespace; the baseline build also defines fast_colours() there, which
 // gives every version (render::FastRowFunctions fast_colours();).
@@ -35,7 +38,7 @@ V per_lane(D d, V v, F f) {
 
 #if HWY_TARGET == HWY_AVX2
 inline void sin_cos(D, V v, V& s, V& c) {
-  const Sleef___m256d_2 r = Sleef_sincosd4_u10avx2(v.raw);
+  const Sleef___m256d_2 r = Sleef_sincosd4_u35avx2(v.raw);
   s = V{r.x};
   c = V{r.y};
 }
@@ -47,7 +50,7 @@ inline void sin_cos(D d, V v, V& s, V& c) {
   HWY_ALIGN double cosines[kMaxLanes];
   hn::Store(v, d, sines);
   for (std::size_t i = 0; i < hn::Lanes(d); ++i) {
-    const Sleef_double2 r = Sleef_sincos_u10(sines[i]);
+    const Sleef_double2 r = Sleef_sincos_u35(sines[i]);
     sines[i] = r.x;
     cosines[i] = r.y;
   }
