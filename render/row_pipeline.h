@@ -30,7 +30,7 @@ using UnitSink = std::function<bool(const RowUnit& unit, const CompressedUnit& e
 // Computes every row of the request's picture on `threads` workers (at least 1), each
 // unit encoded by its worker and given to `sink` in order. Between units `stop` is
 // looked at; once it is set the workers finish and false is returned. False with
-// `error` set when a worker failed.
+// `error` set when a worker failed or none could start (fewer than `threads` may start).
 bool compute_units(const Request& request, const Plotter& plotter, int threads, const MakeUnitEncoder& make_encoder,
                    const UnitSink& sink, const std::atomic<bool>& stop, std::string& error);
 
