@@ -32,6 +32,31 @@ struct PcCost {
 };
 PcCost pc_cost_for_caption(const std::string& caption);
 
+// The pace's model of time, on no clock of its own: how long the drawing of a stretch
+// (the pixels since drawing last started or was stopped) should have taken so far.
+// The native paced display sleeps until then; the web page hands the browser its turn.
+class PaceModel {
+ public:
+  explicit PaceModel(Pace pace) : m_pace(pace) {}
+
+  // A key test: one pass of the iteration follows it.
+  void key_tested() { m_owed_us += m_cost.pass_us; }
+  // A pixel was plotted on `screens`; true when it starts a stretch, whose time the
+  // caller then takes from now.
+  bool pixel_plotted(const pc::Screens& screens);
+  // The next pixel starts a new stretch (a wait for a key, a mode change, a key that
+  // stops the drawing).
+  void restart() { m_started = false; }
+  // Microseconds from the stretch's start at which the last pixel is due.
+  double owed_us() const { return m_owed_us; }
+
+ private:
+  Pace m_pace;
+  PcCost m_cost;
+  bool m_started = false;
+  double m_owed_us = 0;
+};
+
 class PacedDisplay : public display::Display {
  public:
   // `poll_while_waiting`: the wrapped display may be asked for keys while the pace
@@ -40,7 +65,7 @@ class PacedDisplay : public display::Display {
 
   bool can_show_graphics() const override { return m_inner->can_show_graphics(); }
   void poll_keys(const pc::Screens& screens, pc::Keyboard& keyboard) override {
-    m_owed_us += m_cost.pass_us;
+    m_model.key_tested();
     m_inner->poll_keys(screens, keyboard);
   }
   void pixel_plotted(const pc::Screens& screens, pc::Keyboard& keyboard) override;
@@ -54,16 +79,11 @@ class PacedDisplay : public display::Display {
 
  private:
   using Clock = std::chrono::steady_clock;
-  // The next pixel starts a new stretch of drawing, timed from then.
-  void restart() { m_started = false; }
 
   std::unique_ptr<display::Display> m_inner;
-  Pace m_pace;
+  PaceModel m_model;
   bool m_poll_while_waiting;
-  PcCost m_cost;
-  bool m_started = false;
-  Clock::time_point m_start;
-  double m_owed_us = 0;  // how long the drawing so far should have taken
+  Clock::time_point m_start;  // when the stretch being drawn started
 };
 
 }  // namespace app

@@ -6,8 +6,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/paced_display.h"
+#include "display/printable.h"
 #include "display/screen_files.h"
 #include "pc/console.h"
 #include "plot/picture.h"
@@ -30,8 +33,12 @@ struct Session {
   std::unique_ptr<web::WebDisplay> display;
   std::vector<std::uint8_t> picture;  // the last picture that stood, as its file
   std::string script;                 // the keys delivered so far, as a key script
+  std::size_t script_at_picture = 0;  // its length when the last picture stood
+  bool picture_stood = false;
+  std::string description;            // what the last picture shows, in words
   std::string error;                  // why the link's key script was refused
   std::string picture_error;          // why the last picture has no file
+  std::optional<app::Pace> pace;      // drawing as fast as it goes, or at this pace
 };
 Session& session() {
   static Session s;
@@ -40,14 +47,44 @@ Session& session() {
 
 EM_JS(void, page_picture_stands, (), { Module.page.pictureStands(); });
 
+// A picture in words, from the texts its file carries: "biomorph: Z <- Z^3 + C, origin
+// -2 -2 (real, imaginary), side 4".
+std::string describe(const plot::PictureInfo& info) {
+  std::string title, origin, side;
+  for (const display::PngText& text : display::picture_texts(info.program, info.method, info.origin_x,
+                                                              info.origin_y, info.side)) {
+    if (text.keyword == "Title") title = text.text;
+    if (text.keyword == "Origin") origin = text.text;
+    if (text.keyword == "Side") side = text.text;
+  }
+  return title + ", origin " + origin + " (real, imaginary), side " + side;
+}
+
+// A NUL in a link would cut its keys short where the page hands them over: it is
+// refused, as the key script names a fault, by its line.
+bool refuse_nul(std::string_view keys, std::string& error) {
+  const std::size_t at = keys.find('\0');
+  if (at == std::string_view::npos) return false;
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (keys[i] == '\n' || (keys[i] == '\r' && (i + 1 >= keys.size() || keys[i + 1] != '\n'))) ++line;
+  }
+  error = "line " + std::to_string(line) + ": a NUL character, which no key types";
+  return true;
+}
+
 // Keeps the file of every picture that stands, as --save would write it, for the
 // page's "Save picture".
 class PictureKeeper : public plot::PictureObserver {
  public:
   PictureKeeper(std::vector<std::uint8_t>& file, std::string& error) : m_file(file), m_error(error) {}
   void picture_stands(const plot::PictureInfo& info, const pc::GraphicsScreen& screen) override {
+    Session& s = session();
     m_error.clear();
     m_file = display::picture_png(info, screen, m_error);
+    s.picture_stood = true;
+    s.script_at_picture = s.display->keys().script().size();
+    s.description = describe(info);
     page_picture_stands();
   }
 
@@ -59,7 +96,10 @@ class PictureKeeper : public plot::PictureObserver {
 int run(const std::vector<web::TimedKey>& replay) {
   Session& s = session();
   s.display = std::make_unique<web::WebDisplay>(replay);
+  s.display->set_pace(s.pace);
   s.picture.clear();
+  s.picture_stood = false;
+  s.description.clear();
   pc::Machine machine(*s.display);
   PictureKeeper keeper(s.picture, s.picture_error);
   plot::observe_pictures(&keeper);
@@ -68,6 +108,9 @@ int run(const std::vector<web::TimedKey>& replay) {
   s.display->shut_down(machine.screens());
   plot::observe_pictures(nullptr);
   s.script = s.display->keys().script();
+  // A link made after the end replays to the last picture, which then stands, and
+  // leaves the answers that ended the program to whoever opens it.
+  if (s.picture_stood) s.script.resize(s.script_at_picture);
   s.display.reset();
   return end;
 }
@@ -76,18 +119,40 @@ int run(const std::vector<web::TimedKey>& replay) {
 
 extern "C" {
 
-// Runs one session; the key script `replay` (from a shared link, may be empty) is
-// typed first. Returns a SessionEnd.
-EMSCRIPTEN_KEEPALIVE int web_run(const char* replay) {
+// Runs one session; the key script `replay` of `length` bytes (from a shared link, may
+// be empty) is typed first. Returns a SessionEnd.
+EMSCRIPTEN_KEEPALIVE int web_run(const char* replay, int length) {
   Session& s = session();
+  const std::string_view keys(replay, static_cast<std::size_t>(length));
   std::vector<display::ScriptItem> items;
   s.error.clear();
   s.script.clear();
-  if (!display::parse_key_script(replay, items, s.error)) return kBadScript;
+  if (refuse_nul(keys, s.error) || !display::parse_key_script(std::string(keys), items, s.error)) {
+    s.error = display::printable(s.error);
+    return kBadScript;
+  }
   return run(web::timed_keys(items));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* web_error() { return session().error.c_str(); }
+
+// The pace from the next pixel on: "" as fast as it goes, else what --pace takes
+// ("pc", or pixels a second). Returns 0, and keeps the pace, when `text` is no pace.
+EMSCRIPTEN_KEEPALIVE int web_set_pace(const char* text) {
+  Session& s = session();
+  const std::string wanted(text);
+  std::optional<app::Pace> pace;
+  if (!wanted.empty()) {
+    pace = app::parse_pace(wanted);
+    if (!pace) return 0;
+  }
+  s.pace = pace;
+  if (s.display) s.display->set_pace(pace);
+  return 1;
+}
+
+// What the last picture that stood shows, in words ("" before the first).
+EMSCRIPTEN_KEEPALIVE const char* web_picture_description() { return session().description.c_str(); }
 
 // A keydown: `character` is the one character KeyboardEvent.key types, else 0;
 // `modifiers` bit 0 Shift, 1 Ctrl, 2 Alt, 3 Meta. Returns 0 when the key is none of

@@ -75,6 +75,13 @@ bool named_key(const std::string& name, ScriptItem& item) {
       }
     }
   }
+  // Alt with a letter, a digit, '-' or '=': {Alt-X}.
+  if (wanted.size() == 1 && modifiers.alt && !modifiers.ctrl && !modifiers.shift) {
+    const std::optional<pc::KeyCode> code = pc::alt_character(wanted[0]);
+    if (!code) return false;
+    item = key(*code);
+    return true;
+  }
   for (const auto& [n, named] : kKeyNames) {
     if (wanted == lower(n)) {
       const std::optional<pc::KeyCode> code = pc::key_code(named, modifiers);
@@ -276,7 +283,16 @@ bool write_key(const ScriptItem& item, std::string& text) {
       }
     }
   }
-  if (code.extended || code.code == 0 || code.code == '\n' || code.code == '\r') return false;
+  if (code.extended) {
+    for (const char c : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-=")) {
+      if (pc::alt_character(c) == code) {
+        text = std::string("{Alt-") + c + "}";
+        return true;
+      }
+    }
+    return false;
+  }
+  if (code.code == 0 || code.code == '\n' || code.code == '\r') return false;
   if (code.code < 0x80) {
     text = std::string(1, static_cast<char>(code.code));
     return true;

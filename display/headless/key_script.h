@@ -1,5 +1,5 @@
 // The key script of the headless display: the keys a typist would press, one per
-// character, with {NAME} for special keys, {after-pixels N} and {after-polls N} to time
+// character, with {NAME} for special keys ({Alt-X} for Alt with a letter, digit, '-' or '='), {after-pixels N} and {after-polls N} to time
 // the next key during drawing, and {snap NAME} to save the screen. A script is checked
 // whole before the program starts, then read one item at a time, so it is held only
 // once, as its text, whatever its length.
@@ -47,8 +47,8 @@ bool read_key_script(const std::string& path, std::string& text, std::string& re
 
 // The script's text for one key (a key, extended_key or break_key item), so that parsing
 // it gives the same key back: the character itself, "\n" for Enter, {NAME} for a named
-// key. False, with `text` untouched, for a key the notation cannot name (a key without
-// a character held with Shift, Ctrl or Alt; Ctrl-Enter) or an item that is no key.
+// key, {Alt-X} for Alt with a character. False, with `text` untouched, for a key the
+// notation cannot name (a code no key gives) or an item that is no key.
 bool write_key(const ScriptItem& item, std::string& text);
 
 }  // namespace display
