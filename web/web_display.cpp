@@ -9,6 +9,9 @@ namespace web {
 namespace {
 
 constexpr double kSliceMs = 10;
+// The turns of the event loop that a slice ends with give the browser no chance to
+// paint; this often it gets one.
+constexpr double kPaintTurnMs = 100;
 constexpr std::uint32_t kCallsPerClockRead = 512;
 // The longest wait for a paced pixel in one turn: typed keys are looked for this often.
 constexpr double kLongestPaceWaitMs = 20;
@@ -21,6 +24,9 @@ EM_JS(void, page_present,
       });
 // One turn of the browser's event loop, without the delay that timers would add.
 EM_ASYNC_JS(void, page_yield, (), { await Module.page.yieldToBrowser(); });
+// A turn of the event loop after the browser has painted (or 100 ms, where it does not
+// paint, as in a hidden tab).
+EM_ASYNC_JS(void, page_paint_turn, (), { await Module.page.paintTurn(); });
 // The browser's turns for up to `ms` milliseconds, ended early by a key typed.
 EM_ASYNC_JS(void, page_pause, (double ms), { await Module.page.pause(ms); });
 // Resolves once the page has typed a key (or the break key).
@@ -66,7 +72,12 @@ void WebDisplay::set_pace(const std::optional<app::Pace>& pace) {
 
 void WebDisplay::yield(const pc::Screens& screens) {
   present(screens);
-  page_yield();
+  if (emscripten_get_now() - m_last_paint_turn >= kPaintTurnMs) {
+    page_paint_turn();
+    m_last_paint_turn = emscripten_get_now();
+  } else {
+    page_yield();
+  }
   m_slice_start = emscripten_get_now();
 }
 
@@ -111,11 +122,14 @@ void WebDisplay::wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard
   if (m_pace) m_pace->restart();
   // A long link's keys are replayed in slices, the screen painted between them.
   if (m_keys.replaying() && emscripten_get_now() - m_slice_start >= kSliceMs) yield(screens);
+  bool waited = false;
   while (!m_keys.on_wait(keyboard)) {
     present(screens);
     page_wait_for_key();
+    waited = true;
   }
-  m_slice_start = emscripten_get_now();
+  // After a wait for the typist, the work that follows has a fresh slice.
+  if (waited) m_slice_start = m_last_paint_turn = emscripten_get_now();
 }
 
 void WebDisplay::mode_changed(const pc::Screens& screens) {

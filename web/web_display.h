@@ -46,6 +46,7 @@ class WebDisplay : public display::Display {
   KeyFeeder m_keys;
   std::uint32_t m_calls = 0;
   double m_slice_start = 0;
+  double m_last_paint_turn = 0;
   std::uint64_t m_shown_revision = ~std::uint64_t{0};
   std::vector<std::uint8_t> m_rgba;
   std::vector<std::uint8_t> m_rgba_cursor;

@@ -156,13 +156,15 @@ EMSCRIPTEN_KEEPALIVE const char* web_picture_description() { return session().de
 
 // A keydown: `character` is the one character KeyboardEvent.key types, else 0;
 // `modifiers` bit 0 Shift, 1 Ctrl, 2 Alt, 3 Meta. Returns 0 when the key is none of
-// the PC's (the browser may have it), 1 when it went to the program, 2 for PrtSc.
+// the PC's (the browser may have it), 1 when it went to the program, 2 for PrtSc,
+// 3 for Esc, the way out of the screen.
 EMSCRIPTEN_KEEPALIVE int web_key_down(const char* key, int character, int modifiers) {
   const web::KeyAction action = web::translate_key_down(
       key, static_cast<char32_t>(character),
       {(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0, (modifiers & 8) != 0});
   if (action.kind == web::KeyAction::Kind::none) return 0;
   if (action.kind == web::KeyAction::Kind::print_screen) return 2;
+  if (action.kind == web::KeyAction::Kind::leave) return 3;
   if (session().display) session().display->type(action.key);
   return 1;
 }

@@ -264,8 +264,11 @@ bool write_key(const ScriptItem& item, std::string& text) {
       return true;
     }
   }
+  // A printable character is itself (the named keys give control codes or scan codes).
+  const bool printable_character = !code.extended && code.code >= 0x20 && code.code != 0x7F;
   // The plainest name first: no modifier, then one, then two, then all three.
   for (const int count : {0, 1, 2, 3}) {
+    if (printable_character) break;
     for (int bits = 0; bits < 8; ++bits) {
       if (__builtin_popcount(static_cast<unsigned>(bits)) != count) continue;
       pc::Modifiers modifiers;
