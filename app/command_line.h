@@ -1,6 +1,6 @@
-// The command line of both programs: the options, their checks and the help text.
-// A wrong command line is reported in one form, the message then a pointer to
-// --help, and gives exit status 2.
+// The command line of both programs: the options, their checks and the help text. The
+// parse only reads: it returns the options, or the message that says what is wrong,
+// and the caller says it (with a pointer to --help, and exit status 2).
 #pragma once
 
 #include <optional>
@@ -8,6 +8,7 @@
 
 #include "app/paced_display.h"
 #include "display/factory.h"
+#include "render/join.h"
 #include "render/render.h"
 
 namespace app {
@@ -21,16 +22,27 @@ struct Options {
   bool version = false;
   std::optional<Pace> pace;                // --pace: drawing at a watchable pace
   std::optional<render::Request> render;  // --render: a picture file, no dialogue
+  std::optional<render::JoinRequest> join;  // --join: the pieces of a picture joined
+  bool fingerprint = false;                 // --fingerprint: the hash of this build's pictures
+};
+
+// The options, or else the message of a wrong command line (outside input in it is
+// quoted, not yet escaped for the terminal).
+struct CommandLine {
+  std::optional<Options> options;
+  std::string error;
 };
 
 inline constexpr int kUsageError = 2;
 
-// Returns the options, or nothing after reporting a wrong command line on stderr.
-std::optional<Options> parse_command_line(int argc, char** argv, const Program& program);
+// Reads argv[1] to argv[argc - 1].
+CommandLine parse_command_line(int argc, const char* const* argv, const Program& program);
 
-void print_help(const Program& program);
+// The text of --help.
+std::string help_text(const Program& program);
 
-// "PROGRAM: MESSAGE" and the pointer to --help, on stderr.
-void usage_error(const Program& program, const std::string& message);
+// "PROGRAM: MESSAGE" and the pointer to --help, for standard error: outside input in
+// `message` is shown escaped, so that it cannot act on the terminal.
+std::string usage_error_text(const Program& program, const std::string& message);
 
 }  // namespace app

@@ -1,7 +1,8 @@
 #include "app/paced_display.h"
 
-#include <cstdlib>
 #include <thread>
+
+#include "app/whole_number.h"
 
 namespace app {
 namespace {
@@ -27,38 +28,22 @@ constexpr double kPassOverhead = kModulus + kKeyTest + kLoop;
 
 std::optional<Pace> parse_pace(const std::string& text) {
   if (text == "pc") return Pace{0, true};
-  if (text.empty() || text.size() > 8 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-  const long value = std::strtol(text.c_str(), nullptr, 10);
-  if (value < 1 || value > 10'000'000) return std::nullopt;
-  return Pace{static_cast<double>(value), false};
+  const std::optional<long> value = whole_number(text, 10'000'000);
+  if (!value || *value < 1) return std::nullopt;
+  return Pace{static_cast<double>(*value), false};
 }
 
-PcCost pc_cost_for_caption(const std::string& caption) {
-  double pass = 2 * kProduct + kSum;  // z^3 + C, in both programs
-  if (caption.find("SIN(Z) + Z^2") != std::string::npos || caption.find("SINH(Z) + Z^2") != std::string::npos) {
-    pass = kProduct + kSine + 2 * kSum;
-  } else if (caption.find("Z^5") != std::string::npos) {
-    pass = 4 * kProduct + kSum;
-  } else if (caption.find("SIN(Z) + E^Z") != std::string::npos) {
-    pass = kExponential + kSine + 2 * kSum;
-  }
-  return {(pass + kPassOverhead) * kCycleUs, kPixel * kCycleUs};
+PcCost pc_cost(const plot::Operations& pass) {
+  const double cycles = pass.products * kProduct + pass.sums * kSum + pass.sines * kSine +
+                        pass.exponentials * kExponential + kPassOverhead;
+  return {cycles * kCycleUs, kPixel * kCycleUs};
 }
 
-bool PaceModel::pixel_plotted(const pc::Screens& screens) {
+bool PaceModel::pixel_plotted() {
   const bool starts = !m_started;
   if (starts) {
     m_started = true;
     m_owed_us = 0;
-    if (m_pace.pc) {
-      // The caption stands on the graphics screen before the first pixel.
-      const pc::CellGrid& text = screens.graphics_screen().text();
-      std::string caption;
-      for (int row = 1; row <= text.rows(); ++row) {
-        for (int column = 1; column <= text.columns(); ++column) caption += static_cast<char>(text.at(column, row));
-      }
-      m_cost = pc_cost_for_caption(caption);
-    }
   }
   // The pixel's own time; key tests have added their passes' time.
   m_owed_us += m_pace.pc ? m_cost.pixel_us - m_cost.pass_us : 1e6 / m_pace.pixels_per_second;
@@ -70,7 +55,7 @@ PacedDisplay::PacedDisplay(std::unique_ptr<display::Display> inner, Pace pace, b
 
 void PacedDisplay::pixel_plotted(const pc::Screens& screens, pc::Keyboard& keyboard) {
   m_inner->pixel_plotted(screens, keyboard);
-  if (m_model.pixel_plotted(screens)) m_start = Clock::now();
+  if (m_model.pixel_plotted()) m_start = Clock::now();
   for (;;) {
     if (keyboard.has_key() || keyboard.break_pending() || keyboard.input_ended()) {
       // A key stops the drawing at the next key test: no more waiting for this stretch.

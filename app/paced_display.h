@@ -1,8 +1,9 @@
 // Drawing at a watchable pace: a display that passes everything on to the display it
 // wraps and, after each pixel, waits until the picture is no further on than the pace
 // allows, either a number of pixels a second or about the pace of the original PC.
-// The pixels and key tests the wrapped display sees are exactly the program's, so a
-// key script timed by pixels stays exact.
+// The PC's pace is costed from what a pass of the picture's iteration computes, which
+// it hears as each picture starts. The pixels and key tests the wrapped display sees
+// are exactly the program's, so a key script timed by pixels stays exact.
 #pragma once
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "plot/picture.h"
 
 namespace app {
 
@@ -24,26 +26,30 @@ struct Pace {
 // text is neither.
 std::optional<Pace> parse_pace(const std::string& text);
 
-// The PC's time for one pass of the iteration and for the rest of each pixel, in
-// microseconds, for the formula or method that the caption on the graphics screen names.
+// The PC's time for one pass of the iteration (its key test, its operations, the
+// modulus) and for the rest of each pixel, in microseconds.
 struct PcCost {
   double pass_us = 0;
   double pixel_us = 0;
 };
-PcCost pc_cost_for_caption(const std::string& caption);
+PcCost pc_cost(const plot::Operations& pass);
 
 // The pace's model of time, on no clock of its own: how long the drawing of a stretch
 // (the pixels since drawing last started or was stopped) should have taken so far.
-// The native paced display sleeps until then; the web page hands the browser its turn.
+// The native paced display sleeps until then; the web page gives the browser its turns.
 class PaceModel {
  public:
   explicit PaceModel(Pace pace) : m_pace(pace) {}
 
+  // The PC's pace is costed from the picture's pass.
+  void picture_starts(const plot::PictureInfo& info) {
+    if (m_pace.pc) m_cost = pc_cost(info.pass);
+  }
   // A key test: one pass of the iteration follows it.
   void key_tested() { m_owed_us += m_cost.pass_us; }
-  // A pixel was plotted on `screens`; true when it starts a stretch, whose time the
-  // caller then takes from now.
-  bool pixel_plotted(const pc::Screens& screens);
+  // A pixel was plotted; true when it starts a stretch, whose time the caller then
+  // takes from now.
+  bool pixel_plotted();
   // The next pixel starts a new stretch (a wait for a key, a mode change, a key that
   // stops the drawing).
   void restart() { m_started = false; }
@@ -57,7 +63,8 @@ class PaceModel {
   double m_owed_us = 0;
 };
 
-class PacedDisplay : public display::Display {
+// Also the observer of pictures that the program's scan announces (see run_program).
+class PacedDisplay : public display::Display, public plot::PictureObserver {
  public:
   // `poll_while_waiting`: the wrapped display may be asked for keys while the pace
   // waits (not for a display that counts key tests, as a key script does).
@@ -72,6 +79,8 @@ class PacedDisplay : public display::Display {
   void wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) override;
   void mode_changed(const pc::Screens& screens) override;
   void shut_down(const pc::Screens& screens) override { m_inner->shut_down(screens); }
+  void picture_starts(const plot::PictureInfo& info) override { m_model.picture_starts(info); }
+  void picture_stands(const plot::PictureInfo& /*info*/, const pc::GraphicsScreen& /*screen*/) override {}
   void report_failure(const std::string& message) override { m_inner->report_failure(message); }
   std::string failure() const override { return m_inner->failure(); }
   bool says_failures_on_standard_error() const override { return m_inner->says_failures_on_standard_error(); }

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "web/key_feeder.h"
+#include "pc/key_codes.h"
 
 namespace web {
 
@@ -28,7 +28,7 @@ struct KeyAction {
     leave,         // Esc: the way out of the screen, to the page's controls
   };
   Kind kind = Kind::none;
-  TypedKey key;
+  pc::Key key;
 
   bool operator==(const KeyAction&) const = default;
 };

@@ -65,9 +65,15 @@ void WebDisplay::present(const pc::Screens& screens) {
 void WebDisplay::set_pace(const std::optional<app::Pace>& pace) {
   if (pace) {
     m_pace.emplace(*pace);
+    if (m_picture) m_pace->picture_starts(*m_picture);
   } else {
     m_pace.reset();
   }
+}
+
+void WebDisplay::picture_starts(const plot::PictureInfo& info) {
+  m_picture = info;
+  if (m_pace) m_pace->picture_starts(info);
 }
 
 void WebDisplay::yield(const pc::Screens& screens) {
@@ -88,7 +94,7 @@ void WebDisplay::maybe_yield(const pc::Screens& screens) {
 }
 
 void WebDisplay::keep_pace(const pc::Screens& screens) {
-  if (m_pace->pixel_plotted(screens)) m_stretch_start = emscripten_get_now();
+  if (m_pace->pixel_plotted()) m_stretch_start = emscripten_get_now();
   for (;;) {
     if (m_keys.has_key_to_give()) {
       // The key stops the drawing at the next key test: no more waiting for this stretch.

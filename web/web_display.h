@@ -19,7 +19,7 @@ namespace web {
 
 class WebDisplay : public display::Display {
  public:
-  explicit WebDisplay(std::vector<TimedKey> replay) : m_keys(std::move(replay)) {}
+  explicit WebDisplay(keys::KeyScript replay) : m_keys(std::move(replay)) {}
 
   bool can_show_graphics() const override { return true; }
   void poll_keys(const pc::Screens& screens, pc::Keyboard& keyboard) override;
@@ -29,10 +29,12 @@ class WebDisplay : public display::Display {
   void shut_down(const pc::Screens& screens) override { present(screens); }
 
   // Called by the page, while the program is suspended.
-  void type(const TypedKey& key) { m_keys.type(key); }
+  void type(const pc::Key& key) { m_keys.type(key); }
   const KeyFeeder& keys() const { return m_keys; }
   // Drawing as fast as it goes (nothing) or at a pace, from the next pixel on.
   void set_pace(const std::optional<app::Pace>& pace);
+  // A picture starts: the PC's pace is costed from its pass.
+  void picture_starts(const plot::PictureInfo& info);
 
  private:
   // Every so many calls the clock is read; after a slice of work the browser gets a turn.
@@ -52,6 +54,7 @@ class WebDisplay : public display::Display {
   std::vector<std::uint8_t> m_rgba_cursor;
   std::string m_text;
   std::optional<app::PaceModel> m_pace;
+  std::optional<plot::PictureInfo> m_picture;  // the last picture that started
   double m_stretch_start = 0;  // when the paced stretch being drawn started
 };
 

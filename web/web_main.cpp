@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "app/paced_display.h"
-#include "display/printable.h"
+#include "files/picture_texts.h"
+#include "files/printable.h"
 #include "display/screen_files.h"
 #include "pc/console.h"
 #include "plot/picture.h"
@@ -51,7 +52,7 @@ EM_JS(void, page_picture_stands, (), { Module.page.pictureStands(); });
 // -2 -2 (real, imaginary), side 4".
 std::string describe(const plot::PictureInfo& info) {
   std::string title, origin, side;
-  for (const display::PngText& text : display::picture_texts(info.program, info.method, info.origin_x,
+  for (const files::PngText& text : files::picture_texts(info.program, info.method, info.origin_x,
                                                               info.origin_y, info.side)) {
     if (text.keyword == "Title") title = text.text;
     if (text.keyword == "Origin") origin = text.text;
@@ -62,22 +63,23 @@ std::string describe(const plot::PictureInfo& info) {
 
 // A NUL in a link would cut its keys short where the page hands them over: it is
 // refused, as the key script names a fault, by its line.
-bool refuse_nul(std::string_view keys, std::string& error) {
-  const std::size_t at = keys.find('\0');
+bool refuse_nul(std::string_view text, std::string& error) {
+  const std::size_t at = text.find('\0');
   if (at == std::string_view::npos) return false;
   std::size_t line = 1;
   for (std::size_t i = 0; i < at; ++i) {
-    if (keys[i] == '\n' || (keys[i] == '\r' && (i + 1 >= keys.size() || keys[i + 1] != '\n'))) ++line;
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++line;
   }
   error = "line " + std::to_string(line) + ": a NUL character, which no key types";
   return true;
 }
 
 // Keeps the file of every picture that stands, as --save would write it, for the
-// page's "Save picture".
+// page's "Save picture", and tells the display's pace of each picture that starts.
 class PictureKeeper : public plot::PictureObserver {
  public:
   PictureKeeper(std::vector<std::uint8_t>& file, std::string& error) : m_file(file), m_error(error) {}
+  void picture_starts(const plot::PictureInfo& info) override { session().display->picture_starts(info); }
   void picture_stands(const plot::PictureInfo& info, const pc::GraphicsScreen& screen) override {
     Session& s = session();
     m_error.clear();
@@ -93,9 +95,9 @@ class PictureKeeper : public plot::PictureObserver {
   std::string& m_error;
 };
 
-int run(const std::vector<web::TimedKey>& replay) {
+int run(keys::KeyScript replay) {
   Session& s = session();
-  s.display = std::make_unique<web::WebDisplay>(replay);
+  s.display = std::make_unique<web::WebDisplay>(std::move(replay));
   s.display->set_pace(s.pace);
   s.picture.clear();
   s.picture_stood = false;
@@ -123,15 +125,16 @@ extern "C" {
 // be empty) is typed first. Returns a SessionEnd.
 EMSCRIPTEN_KEEPALIVE int web_run(const char* replay, int length) {
   Session& s = session();
-  const std::string_view keys(replay, static_cast<std::size_t>(length));
-  std::vector<display::ScriptItem> items;
+  const std::string_view text(replay, static_cast<std::size_t>(length));
   s.error.clear();
   s.script.clear();
-  if (refuse_nul(keys, s.error) || !display::parse_key_script(std::string(keys), items, s.error)) {
-    s.error = display::printable(s.error);
+  std::optional<keys::KeyScript> script;
+  if (!refuse_nul(text, s.error)) script = keys::KeyScript::parse(std::string(text), s.error);
+  if (!script) {
+    s.error = files::printable(s.error);
     return kBadScript;
   }
-  return run(web::timed_keys(items));
+  return run(std::move(*script));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* web_error() { return session().error.c_str(); }
@@ -172,11 +175,11 @@ EMSCRIPTEN_KEEPALIVE int web_key_down(const char* key, int character, int modifi
 // A character typed into the page's text field.
 EMSCRIPTEN_KEEPALIVE void web_type_character(int character) {
   const auto code = web::translate_typed_character(static_cast<char32_t>(character));
-  if (code && session().display) session().display->type({web::TypedKey::Kind::character, *code});
+  if (code && session().display) session().display->type(pc::character_key(*code));
 }
 
 EMSCRIPTEN_KEEPALIVE void web_break() {
-  if (session().display) session().display->type({web::TypedKey::Kind::break_key, 0});
+  if (session().display) session().display->type(pc::Key::break_key());
 }
 
 // The keys typed so far in this session (or in the last one, after it ended).

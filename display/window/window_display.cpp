@@ -9,9 +9,9 @@
 #include <X11/Xlib.h>
 #endif
 
-#include "display/png.h"
 #include "display/screen_images.h"
 #include "display/window/key_translation.h"
+#include "files/png.h"
 
 namespace display {
 namespace {
@@ -192,9 +192,7 @@ void WindowDisplay::handle_key_down(const pc::Screens& screens, pc::Keyboard& ke
                                     const SDL_KeyboardEvent& key) {
   const KeyAction action = translate_key_down(key.keysym.sym, key.keysym.mod);
   switch (action.kind) {
-    case KeyAction::Kind::character: keyboard.push(action.code); break;
-    case KeyAction::Kind::extended: keyboard.push_extended(action.code); break;
-    case KeyAction::Kind::break_key: keyboard.push_break(); break;
+    case KeyAction::Kind::key: keyboard.push(action.key); break;
     case KeyAction::Kind::toggle_full_screen:
       if (key.repeat == 0) {
         const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;
@@ -258,7 +256,7 @@ bool WindowDisplay::capture(const pc::Screens& screens, WindowFrame& out, std::s
 
 void WindowDisplay::print_screen(const pc::Screens& screens) {
   std::string why;
-  const std::vector<std::uint8_t> bytes = encode_png(screen_image(screens), {}, why);
+  const std::vector<std::uint8_t> bytes = files::encode_png(screen_image(screens), {}, why);
   std::optional<std::string> saved;
   if (!bytes.empty()) {
     saved = m_screen_files.write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), why);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "display/png.h"
+#include "png_reading.h"
 #include "harness.h"
 #include "render_run.h"
 #include "session.h"
@@ -24,7 +24,7 @@ using testing_support::temp_folder;
 const std::string kBiomorph = BIOMORPH_BIN;
 const std::string kRadiolar = RADIOLAR_BIN;
 
-std::string text_chunk(const std::vector<display::PngText>& texts, const std::string& keyword) {
+std::string text_chunk(const std::vector<files::PngText>& texts, const std::string& keyword) {
   for (const auto& text : texts) {
     if (text.keyword == keyword) return text.text;
   }
@@ -57,7 +57,7 @@ TEST(RenderCommand, ExactAt150IsThePictureTheProgramSaves) {
     const auto session = testing_support::run_session(region.binary, script);
     ASSERT_EQ(session.exit_status, 0) << session.standard_error;
     const std::string program = std::filesystem::path(region.binary).filename();
-    const auto saved = display::read_png((session.folder / (program + "-0001.png")).string());
+    const auto saved = testing_support::read_png((session.folder / (program + "-0001.png")).string());
     ASSERT_TRUE(saved);
 
     const auto folder = temp_folder("out");
@@ -69,7 +69,7 @@ TEST(RenderCommand, ExactAt150IsThePictureTheProgramSaves) {
                             logs);
     ASSERT_EQ(ended.exit_status, 0) << ended.standard_error;
     EXPECT_EQ(ended.standard_error, "");
-    const auto rendered = display::read_png(file);
+    const auto rendered = testing_support::read_png(file);
     ASSERT_TRUE(rendered);
     ASSERT_EQ(rendered->width, 150);
     ASSERT_EQ(rendered->height, 150);
@@ -82,8 +82,8 @@ TEST(RenderCommand, ExactAt150IsThePictureTheProgramSaves) {
     }
     EXPECT_EQ(differing, 0);
 
-    const auto saved_texts = display::read_png_texts((session.folder / (program + "-0001.png")).string());
-    const auto texts = display::read_png_texts(file);
+    const auto saved_texts = testing_support::read_png_texts((session.folder / (program + "-0001.png")).string());
+    const auto texts = testing_support::read_png_texts(file);
     for (const char* keyword : {"Software", "Method", "Origin", "Side"}) {
       EXPECT_EQ(text_chunk(texts, keyword), text_chunk(saved_texts, keyword)) << keyword;
     }
@@ -112,11 +112,11 @@ TEST(RenderCommand, SizesSupersamplingAndTheFastArithmeticGiveTheirFiles) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Ended ended = run(kBiomorph, args, logs);
     ASSERT_EQ(ended.exit_status, 0) << ended.standard_error;
-    const auto picture = display::read_png(file);
+    const auto picture = testing_support::read_png(file);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width, c.width);
     EXPECT_EQ(picture->height, c.height);
-    const auto texts = display::read_png_texts(file);
+    const auto texts = testing_support::read_png_texts(file);
     EXPECT_EQ(text_chunk(texts, "Size"), std::to_string(c.width) + "x" + std::to_string(c.height));
     EXPECT_EQ(text_chunk(texts, "Arithmetic"), c.arithmetic);
     EXPECT_EQ(files_in(folder), std::vector<std::string>{"picture.png"});
@@ -133,7 +133,7 @@ TEST(RenderCommand, TheFastArithmeticSaysWhenTheSideIsTooSmallForIt) {
   EXPECT_EQ(ended.exit_status, 0);
   EXPECT_NE(ended.standard_error.find("is too small for double precision to separate the pixels"), std::string::npos)
       << ended.standard_error;
-  EXPECT_TRUE(display::read_png((folder / "tiny.png").string()));
+  EXPECT_TRUE(testing_support::read_png((folder / "tiny.png").string()));
 }
 
 TEST(RenderCommand, SupersamplingAveragesTheColours) {
@@ -148,11 +148,58 @@ TEST(RenderCommand, SupersamplingAveragesTheColours) {
                 logs)
                 .exit_status,
             0);
-  const auto picture = display::read_png(file);
+  const auto picture = testing_support::read_png(file);
   ASSERT_TRUE(picture);
   int mixed = 0;
   for (const std::uint32_t rgb : picture->pixels) mixed += rgb != 0x000000 && rgb != 0xFFFFFF;
   EXPECT_GT(mixed, 0);
+}
+
+TEST(RenderCommand, SupersamplingIsTheRoundedMeanOfTheSamplesOfAPictureKTimesAsLarge) {
+  // The K x K samples of a pixel are the pixels of the same region drawn K times as large
+  // without supersampling; each channel of the pixel is their mean, rounded to the nearest.
+  constexpr int k = 3, width = 40, height = 30;
+  for (const bool exact : {false, true}) {
+    SCOPED_TRACE(exact ? "--exact" : "fast");
+    const auto folder = temp_folder("out");
+    const auto logs = temp_folder("logs");
+    const std::string smooth = (folder / "smooth.png").string(), large = (folder / "large.png").string();
+    std::vector<std::string> region = {"--method", "3", "--origin", "-1.6,-1.4", "--side", "3.1"};
+    if (exact) region.push_back("--exact");
+    auto with = [&](std::vector<std::string> front) {
+      front.insert(front.end(), region.begin(), region.end());
+      return front;
+    };
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const std::string large_size = std::to_string(width * k) + "x" + std::to_string(height * k);
+    ASSERT_EQ(run(kRadiolar, with({"--render", smooth, "--size", size, "--supersample", std::to_string(k)}), logs)
+                  .exit_status,
+              0);
+    ASSERT_EQ(run(kRadiolar, with({"--render", large, "--size", large_size}), logs).exit_status, 0);
+    const auto mean = testing_support::read_png(smooth);
+    const auto samples = testing_support::read_png(large);
+    ASSERT_TRUE(mean && samples);
+    ASSERT_EQ(mean->width, width);
+    ASSERT_EQ(samples->width, width * k);
+    int rounded_up = 0;  // pixels where rounding to the nearest is not cutting off
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        std::uint32_t expected = 0;
+        for (const int shift : {16, 8, 0}) {
+          std::uint32_t sum = 0;
+          for (int sy = 0; sy < k; ++sy) {
+            for (int sx = 0; sx < k; ++sx) {
+              sum += (samples->pixels[static_cast<std::size_t>((y * k + sy) * width * k + x * k + sx)] >> shift) & 0xFF;
+            }
+          }
+          expected |= ((sum + k * k / 2) / (k * k)) << shift;
+          rounded_up += 2 * (sum % (k * k)) >= k * k;
+        }
+        ASSERT_EQ(mean->pixels[static_cast<std::size_t>(y * width + x)], expected) << "pixel " << x << ", " << y;
+      }
+    }
+    EXPECT_GT(rounded_up, 0);
+  }
 }
 
 TEST(RenderCommand, BadInputIsAUsageErrorThatLeavesNoFile) {
@@ -180,8 +227,8 @@ TEST(RenderCommand, BadInputIsAUsageErrorThatLeavesNoFile) {
       {BIOMORPH_BIN, {"--formula", "1", "--origin", "0,0", "--side", "inf"}, "--side must be a finite number above 0"},
       {BIOMORPH_BIN, {"--formula", "1", "--origin", "0,0", "--side", "nan"}, "--side must be a finite number above 0"},
       {BIOMORPH_BIN, {"--formula", "1", "--origin", "0,0", "--side", "4x"}, "--side '4x' is not a number"},
-      {BIOMORPH_BIN, with({"--formula", "1", "--size", "0"}, good), "--size '0' is not W or WxH, each 1 to 65535"},
-      {BIOMORPH_BIN, with({"--formula", "1", "--size", "65536"}, good), "--size '65536' is not W or WxH"},
+      {BIOMORPH_BIN, with({"--formula", "1", "--size", "0"}, good), "--size '0' is not W or WxH, each 1 to 1000000"},
+      {BIOMORPH_BIN, with({"--formula", "1", "--size", "1000001"}, good), "--size '1000001' is not W or WxH"},
       {BIOMORPH_BIN, with({"--formula", "1", "--size", "100x0"}, good), "--size '100x0' is not W or WxH"},
       {BIOMORPH_BIN, with({"--formula", "1", "--supersample", "0"}, good), "--supersample '0' is not 1 to 16"},
       {BIOMORPH_BIN, with({"--formula", "1", "--supersample", "17"}, good), "--supersample '17' is not 1 to 16"},
@@ -269,7 +316,7 @@ TEST(RenderCommand, AFileOrFolderThatCannotTakeThePictureIsReported) {
       run(kBiomorph, {"--render", existing, "--formula", "1", "--origin", "-2,-2", "--side", "4", "--size", "16", "--force"},
           logs);
   EXPECT_EQ(forced.exit_status, 0) << forced.standard_error;
-  EXPECT_TRUE(display::read_png(existing));
+  EXPECT_TRUE(testing_support::read_png(existing));
   EXPECT_EQ(files_in(folder).size(), 3u);
 }
 

@@ -1,6 +1,8 @@
 // Golden files: a picture or a text that a test's result must equal. When the golden
-// file is missing or differs, the actual result is written beside it (NAME.actual.EXT)
-// and the first difference is reported, so that a person can look at both.
+// file is missing or differs, the actual result is written into the build tree
+// (BIOMORPH_TEST_OUTPUT/golden-mismatches/NAME.actual.EXT), never into the source tree,
+// and the first difference is reported, so that a person can look at both. How each
+// golden was made, and why a new one needs an independent check: tests/golden/README.md.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,9 +11,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 
-#include "display/file_writing.h"
-#include "display/png.h"
+#include "display/screen_images.h"
+#include "files/file_writing.h"
+#include "files/png.h"
+#include "png_reading.h"
 
 namespace testing_support {
 
@@ -19,15 +24,19 @@ inline std::filesystem::path golden_path(const std::string& name) {
   return std::filesystem::path(BIOMORPH_TEST_DATA) / "golden" / name;
 }
 
+// Where the actual result of a mismatch goes: NAME.actual.EXT in the build tree.
 inline std::filesystem::path actual_path_for(const std::filesystem::path& golden) {
-  std::filesystem::path actual = golden;
+  const std::filesystem::path folder = std::filesystem::path(BIOMORPH_TEST_OUTPUT) / "golden-mismatches";
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  std::filesystem::path actual = folder / golden.filename();
   actual.replace_extension(".actual" + golden.extension().string());
   return actual;
 }
 
 inline void expect_image_matches_golden(const display::IndexedImage& image, const std::string& name) {
   const std::filesystem::path golden = golden_path(name);
-  const auto expected = display::read_png(golden.string());
+  const auto expected = read_png(golden.string());
   std::string difference;
   if (!expected) {
     difference = "the golden picture is missing";
@@ -51,9 +60,9 @@ inline void expect_image_matches_golden(const display::IndexedImage& image, cons
   if (difference.empty()) return;
   std::string error;
   const std::filesystem::path actual = actual_path_for(golden);
-  const std::vector<std::uint8_t> png = display::encode_png(image, {}, error);
-  display::write_file_replacing(actual.string(), std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
-                                error);
+  const std::vector<std::uint8_t> png = files::encode_png(image, {}, error);
+  files::write_file_replacing(actual.string(), std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
+                              error);
   ADD_FAILURE() << golden << ": " << difference << "; the actual picture is " << actual;
 }
 
@@ -63,7 +72,9 @@ inline void expect_text_matches_golden(const std::string& text, const std::strin
   std::stringstream expected;
   expected << in.rdbuf();
   if (in && expected.str() == text) return;
-  std::ofstream(actual_path_for(golden), std::ios::binary) << text;
+  const std::filesystem::path actual = actual_path_for(golden);
+  std::string error;
+  files::write_file_replacing(actual.string(), text, error);
   std::string difference = "the golden text is missing";
   if (in) {
     std::istringstream a(expected.str()), b(text);
@@ -80,7 +91,7 @@ inline void expect_text_matches_golden(const std::string& text, const std::strin
       ++line;
     }
   }
-  ADD_FAILURE() << golden << ": " << difference << "\nthe actual text is " << actual_path_for(golden);
+  ADD_FAILURE() << golden << ": " << difference << "\nthe actual text is " << actual;
 }
 
 }  // namespace testing_support

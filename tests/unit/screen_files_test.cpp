@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "display/png.h"
+#include "png_reading.h"
 #include "harness.h"
 
 namespace {
@@ -18,7 +18,7 @@ TEST(PictureSaver, NumbersInOrderAndNeverReplacesAFile) {
   pc::initgraph(&driver, &mode, "");
   pc::putpixel(10, 20, 2);
   display::PictureSaver saver(folder.string(), "biomorph");
-  const plot::PictureInfo info{"biomorph", "Z <- Z^3 + C", -2, -2, 4};
+  const plot::PictureInfo info{"biomorph", "Z <- Z^3 + C", -2, -2, 4, {}};
   std::string error;
   EXPECT_EQ(saver.save(info, h.machine().graphics_screen(), error), (folder / "biomorph-0002.png").string());
   EXPECT_EQ(saver.save(info, h.machine().graphics_screen(), error), (folder / "biomorph-0003.png").string());
@@ -26,7 +26,7 @@ TEST(PictureSaver, NumbersInOrderAndNeverReplacesAFile) {
   std::string text;
   std::getline(kept, text);
   EXPECT_EQ(text, "someone else's file");
-  const auto picture = display::read_png((folder / "biomorph-0002.png").string());
+  const auto picture = testing_support::read_png((folder / "biomorph-0002.png").string());
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->width, 320);
   EXPECT_EQ(picture->height, 200);
@@ -38,7 +38,7 @@ TEST(PictureSaver, AFolderThatCannotBeWrittenIsAnError) {
   testing_support::Harness h;
   display::PictureSaver saver("/nonexistent-folder", "biomorph");
   std::string error;
-  EXPECT_EQ(saver.save({"biomorph", "x", 0, 0, 1}, h.machine().graphics_screen(), error), "");
+  EXPECT_EQ(saver.save({"biomorph", "x", 0, 0, 1, {}}, h.machine().graphics_screen(), error), "");
   EXPECT_NE(error.find("/nonexistent-folder/biomorph-0001.png"), std::string::npos) << error;
 }
 
