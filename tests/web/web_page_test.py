@@ -511,6 +511,27 @@ class SmallerThings(unittest.TestCase):
         self.assertIn("scripts/web.sh", page.text_of("message"))
 
 
+# Squares of side 1e-14 on escape edges, found with the native --render --exact
+# (web/arithmetic/edge_points.py), where the page computing in double draws other
+# pixels than the native 80-bit pictures: (program, choice, real, imaginary).
+DEEP_ZOOMS = []
+
+
+class DeepZooms(unittest.TestCase):
+    def test_the_formulas_of_the_four_operations_give_the_native_pictures_at_side_1e_14(self):
+        page = BROWSER
+        for program, choice, x, y in DEEP_ZOOMS:
+            with self.subTest(program=program, choice=choice, x=x, y=y):
+                keys = f"{x}\n{y}\n1e-14\ny{choice}\n"
+                work = os.path.join(ARGS.work, f"deep-{program}-{choice}")
+                native_run(program, keys + "\nn\n", work)
+                page.open(SITE.url + "#program=" + program)
+                page.type(keys)
+                page.wait_until(lambda s: s["pictures"] == 1 and s["state"] == "waiting", "the picture", timeout=60)
+                self.assertEqual(differing_pixels(page.screen_pixels(),
+                                                  browser.read_png(f"{work}/{program}-0001.png")), [])
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()

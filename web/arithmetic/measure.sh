@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Measures what the page's arithmetic gives: the pictures of pictures.cpp drawn natively
 # (80-bit long double) and in WebAssembly with long double (quadruple precision in
-# software), with long double but double for the formulas of the elementary functions
-# (the page's choice), and with double, run by Node; prints the pixels that differ and
+# software), with long double rounded to the 80-bit significand at each operation
+# (x87), with that but double for the formulas of the elementary functions (page, the
+# page's choice), and with double, run by Node; prints the pixels that differ and
 # the times. Needs a web build first (scripts/web.sh --build), for the generated font
 # source.
 #   measure.sh            the golden pictures' squares and 300 random ones
@@ -34,9 +35,10 @@ for program in biomorph radiolar; do
   c++ "${flags[@]}" "${sources[@]}" "$program/plotter.cpp" -o "$work/$program-native"
   "$work/$program-native" "${edges[@]}" >"$work/$program-native.txt.tmp"
   mv "$work/$program-native.txt.tmp" "$work/$program-native.txt"
-  for variant in quad page double; do
+  for variant in quad x87 page double; do
     extra=()
-    [ "$variant" = page ] && extra=(-DBIOMORPH_FUNCTIONS_IN_DOUBLE)
+    [ "$variant" = x87 ] && extra=(-DBIOMORPH_X87_IN_SOFTWARE)
+    [ "$variant" = page ] && extra=(-DBIOMORPH_X87_IN_SOFTWARE -DBIOMORPH_FUNCTIONS_IN_DOUBLE)
     [ "$variant" = double ] && extra=(-DBIOMORPH_EXTENDED_IS_DOUBLE)
     em++ "${flags[@]}" "${extra[@]}" "${sources[@]}" "$program/plotter.cpp" -sENVIRONMENT=node \
       -sWASM_ASYNC_COMPILATION=0 "${node_fs[@]}" -o "$work/$program-$variant.js"
