@@ -512,9 +512,16 @@ class SmallerThings(unittest.TestCase):
 
 
 # Squares of side 1e-14 on escape edges, found with the native --render --exact
-# (web/arithmetic/edge_points.py), where the page computing in double draws other
-# pixels than the native 80-bit pictures: (program, choice, real, imaginary).
-DEEP_ZOOMS = []
+# (web/arithmetic/edge_points.py), where WebAssembly computing in double (100 to 1,350
+# pixels) or in plain quadruple precision (1 to 7) draws other pixels than the native
+# 80-bit pictures: (program, choice, real, imaginary of the lower-left corner).
+DEEP_ZOOMS = [
+    ("biomorph", 1, "0.2820110461726699", "-0.1315436738830873"),
+    ("biomorph", 4, "0.3311694204384086", "-0.06146910205112385"),
+    ("radiolar", 1, "0.27893812986319966", "0.11030064424353866"),
+    ("radiolar", 2, "0.11347836585354164", "-0.28553711446365676"),
+    ("radiolar", 3, "0.49017665919554687", "-0.2023113375053854"),
+]
 
 
 class DeepZooms(unittest.TestCase):
