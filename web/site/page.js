@@ -40,7 +40,9 @@
   const status = {
     state: 'loading', end: null, prompts: 0, pictures: 0, frames: 0, mode: null, blinking: false,
     scale: null,  // {width, height, whole, smoothing}: the canvas in device pixels
-    startedAt: null, firstPresentAt: null, firstPaintAt: null, firstPromptAt: null, lastKeyAt: null, pictureAt: null,  // performance.now()
+    // Moments, as performance.now(), for the tests and the benchmark.
+    startedAt: null, firstPresentAt: null, firstPaintAt: null, firstPromptAt: null, lastKeyAt: null,
+    pictureAt: null,
   };
   window.pageStatus = status;
 
@@ -308,7 +310,8 @@
     status.end = null;
     status.prompts = 0;
     status.pictures = 0;
-    status.startedAt = status.firstPresentAt = status.firstPaintAt = status.firstPromptAt = status.lastKeyAt = status.pictureAt = null;
+    status.startedAt = status.firstPresentAt = status.firstPaintAt = null;
+    status.firstPromptAt = status.lastKeyAt = status.pictureAt = null;
     elements.ended.hidden = true;
     elements.linkBox.hidden = true;
     elements.save.disabled = true;
