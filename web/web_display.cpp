@@ -117,11 +117,8 @@ void WebDisplay::poll_keys(const pc::Screens& screens, pc::Keyboard& keyboard) {
 
 void WebDisplay::pixel_plotted(const pc::Screens& screens, pc::Keyboard& keyboard) {
   m_keys.on_pixel(keyboard);
-  if (m_pace && !keyboard.has_key() && !keyboard.break_pending()) {
-    keep_pace(screens);
-  } else {
-    maybe_yield(screens);
-  }
+  if (m_pace && !keyboard.has_key() && !keyboard.break_pending()) keep_pace(screens);
+  maybe_yield(screens);  // a pace faster than the machine waits for nothing
 }
 
 void WebDisplay::wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) {
