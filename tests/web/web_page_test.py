@@ -338,8 +338,10 @@ class ForScreenReaders(unittest.TestCase):
                     question = rows[row - 1][:column - 1].strip()
                     page.wait_until(lambda s: page.spoken() == question, f"the question {question!r} read out")
                 else:
-                    self.assertEqual(page.spoken(), "Picture: biomorph: Z <- Z^3 + C, origin -2 -2 (real, imaginary), "
-                                                    "side 4.")
+                    described = "Picture: biomorph: Z <- Z^3 + C, origin -2 -2 (real, imaginary), side 4."
+                    self.assertEqual(page.spoken(), described)
+                    self.assertEqual(page.driver.execute_script(
+                        "return document.getElementById('picture-text').textContent"), described)
                 page.type(answer)
         page.wait_until(lambda s: s["state"] == "ended", "the end")
         self.assertEqual(page.spoken(), "The program ended.")

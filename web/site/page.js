@@ -32,6 +32,7 @@
     link: document.getElementById('link'),
     mirror: document.getElementById('mirror'),
     spoken: document.getElementById('spoken'),
+    pictureText: document.getElementById('picture-text'),
   };
   const context = elements.canvas.getContext('2d');
   const reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)');
@@ -235,7 +236,10 @@
         ++status.pictures;
         status.pictureAt = performance.now();
         elements.save.disabled = false;
-        announce('Picture: ' + own.module.UTF8ToString(own.module._web_picture_description()) + '.');
+        // Read out now, and kept beside the text screen for reading again.
+        const description = 'Picture: ' + own.module.UTF8ToString(own.module._web_picture_description()) + '.';
+        elements.pictureText.textContent = description;
+        announce(description);
       },
     };
   }
@@ -316,6 +320,7 @@
     elements.linkBox.hidden = true;
     elements.save.disabled = true;
     elements.message.textContent = '';
+    elements.pictureText.textContent = '';
     elements.program.value = program;
     if (pace !== undefined) showPace(pace);
     if (window.location.protocol === 'file:') {
