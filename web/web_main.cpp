@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "app/paced_display.h"
+#include "display/screen_files.h"
 #include "files/picture_texts.h"
 #include "files/printable.h"
-#include "display/screen_files.h"
 #include "pc/console.h"
 #include "plot/picture.h"
 #include "web/browser_keys.h"
@@ -52,8 +52,9 @@ EM_JS(void, page_picture_stands, (), { Module.page.pictureStands(); });
 // -2 -2 (real, imaginary), side 4".
 std::string describe(const plot::PictureInfo& info) {
   std::string title, origin, side;
-  for (const files::PngText& text : files::picture_texts(info.program, info.method, info.origin_x,
-                                                              info.origin_y, info.side)) {
+  const std::vector<files::PngText> texts =
+      files::picture_texts(info.program, info.method, info.origin_x, info.origin_y, info.side);
+  for (const files::PngText& text : texts) {
     if (text.keyword == "Title") title = text.text;
     if (text.keyword == "Origin") origin = text.text;
     if (text.keyword == "Side") side = text.text;
