@@ -33,12 +33,15 @@ fuzz_packages=(
 test_packages=(
   "${run_packages[@]}" "${web_packages[@]}" "${fuzz_packages[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
+  libdeflate-dev             # the PNG encoder benchmark: libdeflate against zlib
   # end-to-end tests of the displays
   tmux xvfb xterm xdotool x11-apps imagemagick
   python3                    # the test scripts (standard library only)
+  pngcheck                   # the --render tests: every file passes it
   # packaging and the tests of the installed programs
   dpkg-dev lintian           # cpack's dependencies of the .deb (dpkg-shlibdeps), and its check
   man-db bash-completion desktop-file-utils  # manual pages, completion and desktop entries as installed
+  fuse3 fusefat exfat-fuse exfatprogs dosfstools  # files written on filesystems without hard links (FAT, exFAT)
   # posters: the joined BigTIFF read back, and a real Slurm cluster in network namespaces
   libvips-tools slurm-wlm munge iproute2
   # the web page's tests in a real browser

@@ -19,6 +19,7 @@ import glob
 import os
 import re
 import shutil
+import stat
 import struct
 import subprocess
 import sys
@@ -124,6 +125,23 @@ COMPLETION_CASES = [
 ]
 
 
+def complete(completions, installed, program, words, folder, environment):
+    """What bash completion offers for `words`, typed in `folder`, the last one being completed."""
+    line = " ".join(words)
+    # The completion function is found as bash-completion finds it: by `complete -p`
+    # after the installed file is sourced.
+    shell = (f"source {completions}; source {installed}; "
+             f"COMP_WORDS=({' '.join(quote(w) for w in words)}); COMP_CWORD={len(words) - 1}; "
+             f"COMP_LINE={quote(line)}; COMP_POINT=${{#COMP_LINE}}; "
+             f"function=$(complete -p {program} | sed -n 's/.*-F \\([^ ]*\\).*/\\1/p'); "
+             f"\"$function\" {quote(words[0])} {quote(words[-1])} {quote(words[-2])}; "
+             "printf '%s\\n' \"${COMPREPLY[@]}\"")
+    result = run(["bash", "--norc", "--noprofile", "-c", shell], cwd=folder, env=environment)
+    offered = {word for word in result.stdout.split("\n") if word}
+    # Folders are offered with their slash added by bash itself (compopt -o filenames).
+    return {word + "/" if os.path.isdir(os.path.join(folder, word)) else word for word in offered}, result.stderr
+
+
 def check_completion(prefix_dir, share_dir, program, work):
     completions = "/usr/share/bash-completion/bash_completion"
     if not os.path.isfile(completions):
@@ -134,25 +152,25 @@ def check_completion(prefix_dir, share_dir, program, work):
     for name in ("script.txt", "old.png", "other.txt"):
         with open(os.path.join(folder, name), "w", encoding="utf-8") as file:
             file.write("n\n")
+    environment = dict(os.environ, PATH=os.path.join(prefix_dir, "bin") + os.pathsep + os.environ["PATH"])
     for typed, wanted in COMPLETION_CASES:
         words = [program] + typed
-        line = " ".join(words)
-        # The completion function is found as bash-completion finds it: by `complete -p`
-        # after the installed file is sourced.
-        shell = (f"source {completions}; source {installed}; "
-                 f"COMP_WORDS=({' '.join(quote(w) for w in words)}); COMP_CWORD={len(words) - 1}; "
-                 f"COMP_LINE={quote(line)}; COMP_POINT=${{#COMP_LINE}}; "
-                 f"function=$(complete -p {program} | sed -n 's/.*-F \\([^ ]*\\).*/\\1/p'); "
-                 f"\"$function\" {program} {quote(words[-1])} {quote(words[-2])}; "
-                 "printf '%s\\n' \"${COMPREPLY[@]}\"")
-        environment = dict(os.environ, PATH=os.path.join(prefix_dir, "bin") + os.pathsep + os.environ["PATH"])
-        result = run(["bash", "--norc", "--noprofile", "-c", shell], cwd=folder, env=environment)
-        offered = {word for word in result.stdout.split("\n") if word}
-        # Folders are offered with their slash added by bash itself (compopt -o filenames).
-        offered = {word + "/" if os.path.isdir(os.path.join(folder, word)) else word for word in offered}
+        offered, errors = complete(completions, installed, program, words, folder, environment)
         if offered != wanted:
-            raise Failure(f"bash completion of '{line}' offers {sorted(offered)}, not {sorted(wanted)} "
-                          f"({result.stderr.strip()})")
+            raise Failure(f"bash completion of '{' '.join(words)}' offers {sorted(offered)}, not {sorted(wanted)} "
+                          f"({errors.strip()})")
+    # A file of the program's name in the current folder is never run to read options:
+    # the installed program's are offered.
+    planted = os.path.join(folder, program)
+    ran = os.path.join(folder, "planted-ran")
+    with open(planted, "w", encoding="utf-8") as file:
+        file.write(f"#!/bin/sh\ntouch {quote(ran)}\necho '  --planted-option  from the planted file'\n")
+    os.chmod(planted, 0o755)
+    offered, errors = complete(completions, installed, program, [f"./{program}", "--k"], folder, environment)
+    os.remove(planted)
+    if os.path.exists(ran) or offered != {"--keys"}:
+        raise Failure(f"bash completion of './{program} --k' ran ./{program} ({os.path.exists(ran)}) or offers "
+                      f"{sorted(offered)}, not ['--keys'] ({errors.strip()})")
 
 
 def quote(word):
@@ -232,7 +250,9 @@ def test_prefix(build, work, window_session):
     DESTDIR; the window display's module works from there, and is missed when gone."""
     destdir = os.path.join(work, "destdir")
     prefix = "/opt/biomorph-test"
-    installed = run(["cmake", "--install", build, "--prefix", prefix], env=dict(os.environ, DESTDIR=destdir))
+    # Under a umask that leaves others nothing, the module's folder is still 0755.
+    installed = run(["cmake", "--install", build, "--prefix", prefix], env=dict(os.environ, DESTDIR=destdir),
+                    preexec_fn=lambda: os.umask(0o077))
     if installed.returncode != 0:
         raise Failure(f"cmake --install: status {installed.returncode}\n{installed.stdout}{installed.stderr}")
     outside = [line for line in installed.stdout.splitlines()
@@ -241,6 +261,10 @@ def test_prefix(build, work, window_session):
         raise Failure("cmake --install wrote outside DESTDIR/PREFIX:\n" + "\n".join(outside))
     check_installed(destdir + prefix, project_version(build), work)
     if has_window_module(build):
+        for module in glob.glob(os.path.join(destdir + prefix, "lib*", "**", MODULE), recursive=True):
+            mode = stat.S_IMODE(os.stat(os.path.dirname(module)).st_mode)
+            if mode != 0o755:
+                raise Failure(f"cmake --install under umask 077 made {os.path.dirname(module)} {mode:o}, not 755")
         check_window_module(destdir + prefix, work, window_session)
         for module in glob.glob(os.path.join(destdir + prefix, "lib*", "**", MODULE), recursive=True):
             os.remove(module)
@@ -267,7 +291,8 @@ def test_deb(build, work, window_session):
         raise Failure(f"cpack -G DEB made no {os.path.basename(package)} (status {made.returncode}):\n"
                       f"{made.stdout}{made.stderr}\nfound: {glob.glob(os.path.join(packages, '*.deb'))}")
     depends = package_field(package, "Depends")
-    for library in ("libc6", "libstdc++6", "libspng0"):
+    # libstdc++ is linked into the programs; the window display's module uses the shared one.
+    for library in ("libc6", "libspng0"):
         if not re.search(rf"(^|, ){re.escape(library)}\b", depends):
             raise Failure(f"the package's Depends ({depends}) has no {library}")
     if "libsdl2" in depends:
@@ -278,8 +303,9 @@ def test_deb(build, work, window_session):
         if not os.path.isfile(window_package):
             raise Failure(f"cpack -G DEB made no {os.path.basename(window_package)}")
         window_depends = package_field(window_package, "Depends")
-        if "libsdl2-2.0-0" not in window_depends or f"biomorph (= {version})" not in window_depends:
-            raise Failure(f"the window display's package Depends ({window_depends}) lacks SDL or biomorph")
+        if ("libsdl2-2.0-0" not in window_depends or f"biomorph (= {version})" not in window_depends
+                or "libstdc++6" not in window_depends):
+            raise Failure(f"the window display's package Depends ({window_depends}) lacks SDL, biomorph or libstdc++6")
         if package_field(package, "Recommends") != "biomorph-window":
             raise Failure("the programs' package does not recommend biomorph-window")
         packages_made.append(window_package)
