@@ -18,6 +18,14 @@ void escape_bytes(std::string_view bytes, std::string& out) {
 
 bool is_control(char32_t character) { return character < 0x20 || (character >= 0x7F && character <= 0x9F); }
 
+// The invisible format characters: the bidirectional controls, which reorder the text
+// around them (U+202E shows what follows backwards), the zero-width ones and the soft
+// hyphen. Shown, they would make a message say something else than it does.
+bool is_format(char32_t c) {
+  return c == 0xAD || c == 0x061C || c == 0x180E || (c >= 0x200B && c <= 0x200F) || (c >= 0x2028 && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB);
+}
+
 }  // namespace
 
 std::string printable(std::string_view text) {
@@ -36,7 +44,8 @@ std::string printable(std::string_view text) {
       continue;
     }
     const std::string_view sequence = text.substr(start, i + 1 - start);
-    if (step.kind == pc::Utf8Step::Kind::character && !is_control(step.character)) {
+    if (step.kind == pc::Utf8Step::Kind::character && !is_control(step.character) &&
+        !is_format(step.character)) {
       out += sequence;
     } else {
       escape_bytes(sequence, out);

@@ -8,8 +8,9 @@
 
 namespace files {
 
-// `text` with control characters (C0, DEL and C1) and bytes that are not UTF-8 written
-// as \xHH; printable UTF-8 text is kept as it is.
+// `text` with control characters (C0, DEL and C1), the invisible format characters
+// (bidirectional controls such as U+202E, zero-width characters) and bytes that are not
+// UTF-8 written as \xHH, byte by byte; printable UTF-8 text is kept as it is.
 std::string printable(std::string_view text);
 
 }  // namespace files
