@@ -121,8 +121,8 @@ std::string option_in(const std::string& message) { return message.substr(0, mes
 
 void usage_error(const Program& program, const std::string& message) {
   // Outside input in the message is shown escaped, so it cannot act on the terminal.
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.name,
-               display::printable(message).c_str(), program.name);
+  std::fprintf(stderr, "%s\nTry '%s --help' for more information.\n",
+               display::wrapped(std::string(program.name) + ": " + display::printable(message)).c_str(), program.name);
 }
 
 void print_help(const Program& program) {
@@ -317,7 +317,8 @@ std::optional<Options> parse_command_line(int argc, char** argv, const Program& 
   }
 
   if (pace_given && !(options.pace = parse_pace(pace_text))) {
-    usage_error(program, "option '--pace' needs a number of pixels a second (1 to 10000000) or pc");
+    usage_error(program, "option '--pace' needs a number of pixels a second (1 to 10000000) or pc, not '" +
+                             pace_text + "'");
     return std::nullopt;
   }
   if (!options.display.keys_file.empty() && options.display.kind == display::DisplayKind::automatic) {

@@ -38,19 +38,21 @@ std::vector<std::string> module_places() {
           folder + "/" + BIOMORPH_WINDOW_MODULE_FROM_BINDIR + "/" + kWindowModuleFile};
 }
 
+// The first of the module's places that holds a file, or nothing.
+std::string module_path() {
+  for (const std::string& place : module_places()) {
+    if (access(place.c_str(), F_OK) == 0) return place;
+  }
+  return {};
+}
+
 LoadedWindowModule load() {
   LoadedWindowModule loaded;
-  std::string path;
-  for (const std::string& place : module_places()) {
-    if (access(place.c_str(), F_OK) == 0) {
-      path = place;
-      break;
-    }
-  }
+  const std::string path = module_path();
   if (path.empty()) {
     loaded.problem = std::string("this build has no window display (") + kWindowModuleFile +
                      " is neither next to the program nor in " + BIOMORPH_WINDOW_MODULE_FROM_BINDIR +
-                     " from it)";
+                     " from it; an installed program gets it from the package biomorph-window)";
     return loaded;
   }
   loaded.found = true;
@@ -75,6 +77,8 @@ LoadedWindowModule load() {
 }
 
 }  // namespace
+
+bool window_module_present() { return !module_path().empty(); }
 
 const LoadedWindowModule& load_window_module() {
   static const LoadedWindowModule loaded = load();
