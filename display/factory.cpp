@@ -125,8 +125,8 @@ DisplayKind automatic_kind(TerminalProbe& probe, bool& window_could_serve) {
 void tell_where_the_session_runs(const DisplayRequest& request, DisplayKind kind, bool window_could_serve) {
   if (!isatty(STDIN_FILENO)) return;
   if (kind == DisplayKind::terminal && window_could_serve) {
-    std::printf("%s\n", wrapped(request.program + ": the pictures show in character cells here; --window "
-                                "shows them pixel-exact.").c_str());
+    std::printf("%s\n", wrapped(request.program + ": pictures in character cells here; --window shows them "
+                                "pixel-exact.").c_str());
     std::fflush(stdout);
   } else if (kind == DisplayKind::headless) {
     const std::string why = terminal_is_dumb() ? "this terminal (TERM=dumb) cannot take a full-screen session"

@@ -98,6 +98,12 @@ void csi_key(std::string_view parameters, char final_byte, int extra, std::vecto
   }
   std::array<int, 4> numbers{};
   int count = 0;
+  // XTSMGRAPHICS' answer, CSI ? 2 ; 0 ; width ; height S: the largest sixel image.
+  if (final_byte == 'S' && parameters.substr(0, 1) == "?" && parse_parameters(parameters.substr(1), numbers, count) &&
+      count == 4 && numbers[0] == 2 && numbers[1] == 0) {
+    out.push_back({KeyEvent::Kind::graphics_limit, {}, numbers[2], numbers[3]});
+    return;
+  }
   if (!parse_parameters(parameters, numbers, count)) return;
   const int modifiers = (count >= 2 && numbers[1] >= 1 ? numbers[1] - 1 : 0) | extra;
   if (final_byte == '~' || final_byte == '^' || final_byte == '$' || final_byte == '@') {

@@ -20,9 +20,13 @@
 namespace display::terminal {
 
 struct KeyEvent {
-  enum class Kind { key, break_key, suspend };
+  // graphics_limit: not a key but the terminal's answer to XTSMGRAPHICS (asked again
+  // after a resize), the largest sixel image in `width_px` x `height_px`.
+  enum class Kind { key, break_key, suspend, graphics_limit };
   Kind kind = Kind::key;
   pc::KeyCode code;  // for Kind::key
+  int width_px = 0;  // for Kind::graphics_limit
+  int height_px = 0;
 
   bool operator==(const KeyEvent&) const = default;
 };

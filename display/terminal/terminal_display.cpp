@@ -143,11 +143,25 @@ void TerminalDisplay::update_size() {
 }
 
 void TerminalDisplay::take_inbox(std::unique_lock<std::mutex>&) {
-  m_keys.insert(m_keys.end(), m_inbox.keys.begin(), m_inbox.keys.end());
+  bool new_limit = false;
+  for (const KeyEvent& event : m_inbox.keys) {
+    if (event.kind != KeyEvent::Kind::graphics_limit) {
+      m_keys.push_back(event);
+    } else if (m_capabilities.protocol == GraphicsProtocol::sixel) {
+      m_capabilities.graphics_max_width_px = event.width_px;
+      m_capabilities.graphics_max_height_px = event.height_px;
+      new_limit = true;
+    }
+  }
   m_inbox.keys.clear();
   if (m_inbox.ended) m_ended = true;
-  if (m_inbox.resized) update_size();
-  if (m_inbox.resized || m_inbox.continued) m_redraw = true;
+  // A sixel terminal's limit may change with its size: it is asked again, and its
+  // answer places the picture anew.
+  if (m_inbox.resized && m_capabilities.protocol == GraphicsProtocol::sixel) {
+    m_session->write_all(kGraphicsLimitQuery);
+  }
+  if (m_inbox.resized || new_limit) update_size();
+  if (m_inbox.resized || m_inbox.continued || new_limit) m_redraw = true;
   m_inbox.resized = m_inbox.continued = false;
   m_attention.store(false, std::memory_order_relaxed);
 }
@@ -162,7 +176,8 @@ void TerminalDisplay::deliver_keys(pc::Keyboard& keyboard) {
         keyboard.push_break();
         m_break_seen = true;
         break;
-      case KeyEvent::Kind::suspend: break;
+      case KeyEvent::Kind::suspend:
+      case KeyEvent::Kind::graphics_limit: break;
     }
   }
   if (m_ended) keyboard.end_input();
