@@ -16,6 +16,7 @@ packages=(
   libsdl2-dev                # the window display
   # end-to-end tests of the displays
   tmux xvfb xterm xdotool x11-apps imagemagick
+  kitty konsole mlterm python3-numpy  # the other emulators the sessions run in; comparing their screenshots
   libx11-dev python3         # the window session test: its close-the-window tool and its script
   # packaging and the tests of the installed programs
   dpkg-dev lintian           # cpack's dependencies of the .deb (dpkg-shlibdeps), and its check

@@ -304,7 +304,17 @@ def main():
             emulator.resize(resized[0] * cell_w, resized[1] * cell_h)
             check_picture(env, work, picture, resized[2], sixel, label + "-resized")
         emulator.type("x")
-        time.sleep(0.3)
+        if scale:
+            # The text screen ("Again ? ") takes the picture's place.
+            want = through_sixel(picture) if sixel else picture
+            last_scale = resized[2] if resized else scale
+
+            def picture_gone():
+                found = find_enlarged(screenshot(env, work)[0], want, last_scale)
+                return not (found and found[2] == 0)
+            wait_for(picture_gone, "the picture to leave for the text screen")
+        else:
+            time.sleep(0.3)
         emulator.type("n")
         emulator.key("Return")
         status_path = os.path.join(work, "status")
@@ -312,8 +322,10 @@ def main():
         status = int(open(status_path).read())
         if status != 0:
             raise Failure("exit status %d; standard error: %s" % (status, open(os.path.join(work, "errors")).read()))
-        print("PASS %s: %s" % (label, "the picture shown pixel-exact at scale %d" % scale if scale
-                                else "the picture shown in character cells"))
+        print("PASS %s: %s%s" % (label, "the picture shown pixel-exact at scale %d" % scale if scale
+                                  else "the picture shown in character cells",
+                                  ", then at scale %d after the resize to %dx%d" % (resized[2], resized[0], resized[1])
+                                  if resized else ""))
         return 0
     except Skip as why:
         print("SKIP %s: %s" % (label, why))
