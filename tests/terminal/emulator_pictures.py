@@ -140,14 +140,20 @@ class Emulator:
         executable = command[0]
         if shutil.which(executable) is None:
             raise Skip("%s is not installed" % executable)
-        self.process = subprocess.Popen(command, env=env, cwd=work, stdout=subprocess.DEVNULL,
-                                        stderr=open(os.path.join(work, "emulator.log"), "w"))
+        self.log = os.path.join(work, "emulator.log")
+        with open(self.log, "w") as log:
+            self.process = subprocess.Popen(command, env=env, cwd=work, stdout=subprocess.DEVNULL, stderr=log)
         self.window = None
 
     def find_window(self):
         def found():
             if self.process.poll() is not None:
-                raise Skip("%s ended at once (status %d): it cannot run here" % (self.name, self.process.returncode))
+                with open(self.log) as f:
+                    said = " ".join(f.read().split()[-40:])
+                why = "%s ended before its window showed (status %d): %s" % (self.name, self.process.returncode, said)
+                if self.process.returncode == 0:
+                    raise Failure(why)
+                raise Skip(why + "; it cannot run here")
             result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid)],
                                     env=self.env, capture_output=True, text=True)
             ids = result.stdout.split()

@@ -143,11 +143,16 @@ def first_difference(pane, grid, cursor):
 
 
 def label_runs(grid):
-    """The printed runs of words on the graphics screen (up to two blanks inside a run)."""
+    """The printed runs of words on the graphics screen (up to two blanks inside a run),
+    a number at either end of a run on its own (an axis value keeps to the picture's edge)."""
     runs = []
     for row, line in enumerate(grid):
         for m in re.finditer(r"\S+(?: {1,2}\S+)*", line):
-            runs.append((row, m.start(), m.group(0)))
+            words = m.group(0).split(" ")
+            first = 1 if len(words) > 1 and re.search(r"\d", words[0]) else 0
+            last = len(words) - 1 if len(words) > first + 1 and re.search(r"\d", words[-1]) else len(words)
+            pieces = words[:first] + [" ".join(words[first:last])] + words[last:]
+            runs += [(row, m.start(), piece) for piece in pieces if piece]
     return runs
 
 
@@ -407,7 +412,8 @@ def failed_save(binary):
             s.start()
             s.type_script()
             s.check_ended(1)
-            joined = lambda: "".join(s.pane.lines())
+            # Messages are broken between words to fit 80 columns.
+            joined = lambda: " ".join(l.strip() for l in s.pane.lines())
             s.pane.wait_for(lambda: "cannot save the picture" in joined(), "the failure to be said")
             if "No space left on device" not in joined():
                 raise Failure("the reason is not said:\n" + s.pane.text())
