@@ -16,8 +16,8 @@
 #include "app/command_line.h"
 #include "app/paced_display.h"
 #include "display/factory.h"
-#include "display/printable.h"
 #include "display/screen_files.h"
+#include "files/printable.h"
 #include "pc/machine.h"
 #include "plot/picture.h"
 
@@ -35,7 +35,7 @@ constexpr int kInterrupted = 130;
 // Says `message` on standard error after the program's name; outside input that it
 // quotes is shown escaped.
 void say_error(const Program& program, const std::string& message) {
-  std::fprintf(stderr, "%s\n", display::wrapped(std::string(program.name) + ": " + display::printable(message)).c_str());
+  std::fprintf(stderr, "%s\n", files::wrapped(std::string(program.name) + ": " + files::printable(message)).c_str());
 }
 
 // The folder and every folder above it that is missing are made, as mkdir -p does.
@@ -91,10 +91,14 @@ bool say_failures(const Program& program, const display::Display& screen, const 
 }
 
 int run_program_unguarded(int argc, char** argv, const Program& program) {
-  const std::optional<Options> options = parse_command_line(argc, argv, program);
-  if (!options) return kUsageError;
+  const CommandLine command_line = parse_command_line(argc, argv, program);
+  if (!command_line.options) {
+    std::fputs(usage_error_text(program, command_line.error).c_str(), stderr);
+    return kUsageError;
+  }
+  const std::optional<Options>& options = command_line.options;
   if (options->help) {
-    print_help(program);
+    std::fputs(help_text(program).c_str(), stdout);
     return 0;
   }
   if (options->version) {

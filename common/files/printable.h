@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace display {
+namespace files {
 
 // `text` with control characters (C0, DEL and C1) and bytes that are not UTF-8 written
 // as \xHH; printable UTF-8 text is kept as it is.
@@ -17,4 +17,4 @@ std::string printable(std::string_view text);
 // longer than a line stands alone on its line.
 std::string wrapped(std::string_view text, std::size_t width = 80);
 
-}  // namespace display
+}  // namespace files

@@ -1,4 +1,4 @@
-#include "display/printable.h"
+#include "files/printable.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -6,7 +6,7 @@
 
 #include "pc/utf8.h"
 
-namespace display {
+namespace files {
 namespace {
 
 void escape_bytes(std::string_view bytes, std::string& out) {
@@ -81,4 +81,4 @@ std::string wrapped(std::string_view text, std::size_t width) {
   return out;
 }
 
-}  // namespace display
+}  // namespace files
