@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "display/headless/headless_display.h"
-#include "display/printable.h"
+#include "files/printable.h"
 #include "display/terminal/terminal_factory.h"
 #if BIOMORPH_HAVE_WINDOW
 #include "display/window_loader.h"
@@ -125,14 +125,14 @@ DisplayKind automatic_kind(TerminalProbe& probe, bool& window_could_serve) {
 void tell_where_the_session_runs(const DisplayRequest& request, DisplayKind kind, bool window_could_serve) {
   if (!isatty(STDIN_FILENO)) return;
   if (kind == DisplayKind::terminal && window_could_serve) {
-    std::printf("%s\n", wrapped(request.program + ": pictures in character cells here; --window shows them "
+    std::printf("%s\n", files::wrapped(request.program + ": pictures in character cells here; --window shows them "
                                 "pixel-exact.").c_str());
     std::fflush(stdout);
   } else if (kind == DisplayKind::headless) {
     const std::string why = terminal_is_dumb() ? "this terminal (TERM=dumb) cannot take a full-screen session"
                                                : "standard output is not a terminal";
     std::fprintf(stderr, "%s\n",
-                 wrapped(request.program + ": the headless display runs, reading its key script from standard "
+                 files::wrapped(request.program + ": the headless display runs, reading its key script from standard "
                          "input, since " + why + " (--terminal or --window chooses another)").c_str());
   }
 }

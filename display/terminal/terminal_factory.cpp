@@ -24,7 +24,7 @@ void warn_of_forced_graphics(const terminal::TerminalEnvironment& environment, T
   probe.warned = true;
   std::string warning;
   terminal::choose_capabilities(environment, nullptr, &warning);
-  if (!warning.empty()) std::fprintf(stderr, "%s\n", wrapped(warning).c_str());
+  if (!warning.empty()) std::fprintf(stderr, "%s\n", files::wrapped(warning).c_str());
 }
 
 }  // namespace
