@@ -61,6 +61,13 @@ MadeDisplay make_terminal_display(const DisplayRequest& /*request*/, const Termi
   TerminalProbe warned = probe;
   warn_of_forced_graphics(environment, warned);
 
+  // A terminal that says it can only print lines (TERM=dumb: an editor's shell buffer)
+  // cannot take the full-screen session.
+  if (environment.term == "dumb") {
+    return MadeDisplay::failed(DisplayFailure::Kind::cannot_start,
+                               "this terminal (TERM=dumb) cannot take a full-screen session; --window or "
+                               "--headless runs the program without it");
+  }
   std::string error;
   auto session = terminal::TerminalSession::open(STDIN_FILENO, STDOUT_FILENO, error);
   if (!session) return MadeDisplay::failed(DisplayFailure::Kind::cannot_start, error);

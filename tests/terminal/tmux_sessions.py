@@ -670,6 +670,35 @@ def stays_in_terminal(binary, forced=""):
         server.wait(timeout=5)
 
 
+def dumb_terminal(binary):
+    """TERM=dumb gets no full-screen session: without a display option the headless display
+    runs, said on standard error in lines within 80 columns, and reads its key script from
+    the terminal (to its end, Ctrl-D); --terminal is refused with the reason, status 1."""
+    with Session(binary, "") as s:
+        with open(os.path.join(s.work, "run4.sh"), "w") as f:
+            f.write("TERM=dumb %s --save saved 2>note; echo done-$? > status\n"
+                    "TERM=dumb %s --terminal 2>refusal; echo done-$? > status2\n" % (s.binary, s.binary))
+        s.pane.run("cd %s; bash run4.sh" % s.work)
+        path = os.path.join(s.work, "note")
+        s.pane.wait_for(lambda: os.path.exists(path) and "headless" in open(path).read(), "the note")
+        choice = "1" if "biomorph" in binary else "2"
+        s.pane.send_literal("-2\n-2\n4\ny%s\nxn\n" % choice)
+        s.pane.send_key("C-d")  # the script is read to its end before the session
+        status = os.path.join(s.work, "status")
+        s.pane.wait_for(lambda: os.path.exists(status) and "done" in open(status).read(), "the headless run to end")
+        if open(status).read().strip() != "done-0" or len(s.pictures_saved()) != 1:
+            raise Failure("the headless run in a dumb terminal: %s, pictures %s" %
+                          (open(status).read().strip(), s.pictures_saved()))
+        lines = open(path).read().splitlines()
+        if any(len(l) > 80 for l in lines) or "TERM=dumb" not in " ".join(lines):
+            raise Failure("the note for TERM=dumb: %r" % lines)
+        status2 = os.path.join(s.work, "status2")
+        s.pane.wait_for(lambda: os.path.exists(status2) and "done" in open(status2).read(), "--terminal to end")
+        refusal = " ".join(open(os.path.join(s.work, "refusal")).read().split())
+        if open(status2).read().strip() != "done-1" or "TERM=dumb" not in refusal or "full-screen" not in refusal:
+            raise Failure("--terminal with TERM=dumb: %s, %r" % (open(status2).read().strip(), refusal))
+
+
 def pace_after_stop(binary):
     """The pace is a rate: a session stopped mid-picture (SIGSTOP, then SIGCONT) does not
     race to catch up, so the picture stands as much later as it was stopped."""
@@ -731,6 +760,7 @@ def main():
         "stays-in-terminal": lambda: stays_in_terminal(binary),
         "stays-in-terminal-cells": lambda: stays_in_terminal(binary, "BIOMORPH_GRAPHICS=cells"),
         "pace-after-stop": lambda: pace_after_stop(binary),
+        "dumb-terminal": lambda: dumb_terminal(binary),
         "pace": lambda: paced(binary),
         "too-small": lambda: too_small(binary),
         "suspend": lambda: suspend(binary),
