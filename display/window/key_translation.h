@@ -21,7 +21,7 @@ struct KeyAction {
     extended,            // a key without a character: 0, then the scan code in `code`
     break_key,           // Ctrl-C
     toggle_full_screen,  // Alt+Enter, for the window itself
-    print_screen,        // PrtSc, for the window itself
+    print_screen,        // PrtSc or Ctrl+Shift+S, for the window itself
   };
   Kind kind = Kind::none;
   std::uint8_t code = 0;

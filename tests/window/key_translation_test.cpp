@@ -52,6 +52,8 @@ TEST(KeyTranslation, KeysWithoutTextGiveTheirPcCodes) {
       {"Shift+keypad 9, NumLock on, is PgUp", SDLK_KP_9, KMOD_NUM | KMOD_LSHIFT, {Kind::extended, 0x49}},
       {"Alt+Enter is for the window", SDLK_RETURN, KMOD_LALT, {Kind::toggle_full_screen, 0}},
       {"PrtSc is for the window", SDLK_PRINTSCREEN, KMOD_NONE, {Kind::print_screen, 0}},
+      {"Ctrl+Shift+S too, where the desktop takes PrtSc", SDLK_s, KMOD_LCTRL | KMOD_RSHIFT, {Kind::print_screen, 0}},
+      {"Ctrl+S alone is the PC's Ctrl-S", SDLK_s, KMOD_LCTRL, {Kind::character, 19}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
