@@ -18,12 +18,14 @@ set(include_edges
   "plot: pc complex"
   "dialogue: pc complex"
   "files: pc"
-  "display: pc plot files"
-  "render: pc complex files"
+  "keys: pc"
+  "modules: files"
+  "display: pc plot files keys modules"
+  "render: pc complex plot files modules"
   "app: pc complex plot dialogue files display render"
   "biomorph: pc complex plot dialogue render app"
   "radiolar: pc complex plot dialogue render app"
-  "web: pc complex plot dialogue files display biomorph radiolar"
+  "web: pc complex plot dialogue files keys display biomorph radiolar"
   "tools: pc")
 # Folders of sources that are not layers of the programs.
 set(include_free_folders tests bench fuzz)

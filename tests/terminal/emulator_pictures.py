@@ -26,6 +26,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import xvfb  # noqa: E402
+
 try:
     import numpy
 except ImportError:
@@ -189,23 +192,6 @@ class Emulator:
             self.process.wait()
 
 
-def start_xvfb(processes):
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24", "-br",
-                             "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
-    processes.append(xvfb)
-    os.close(write_end)
-    number = b""
-    deadline = time.time() + TIMEOUT
-    while not number.endswith(b"\n") and time.time() < deadline:
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            raise Failure("Xvfb did not start")
-        number += chunk
-    os.close(read_end)
-    return ":" + number.decode().strip()
-
-
 def screenshot(env, work):
     shot = os.path.join(work, "screen.png")
     subprocess.run(["import", "-window", "root", shot], env=env, check=True, capture_output=True)
@@ -273,7 +259,9 @@ def main():
                 raise Skip("%s is not installed" % tool)
         if numpy is None:
             raise Skip("python3-numpy is not installed")
-        display = start_xvfb(processes)
+        server, display = xvfb.start_xvfb("1600x1200x24", options=["-br"])
+        processes.append(server)
+        # kitty draws with OpenGL: Mesa's software renderer under Xvfb.
         env = dict(os.environ, DISPLAY=display, LIBGL_ALWAYS_SOFTWARE="1")
         for variable in ("BIOMORPH_GRAPHICS", "TMUX", "KITTY_WINDOW_ID", "TERM_PROGRAM", "COLORTERM", "WAYLAND_DISPLAY",
                          "KONSOLE_VERSION"):
@@ -336,18 +324,14 @@ def main():
     except Skip as why:
         print("SKIP %s: %s" % (label, why))
         return SKIP
-    except (Failure, subprocess.TimeoutExpired) as failure:
+    except (Failure, subprocess.TimeoutExpired, xvfb.XvfbDidNotStart) as failure:
         print("FAIL %s: %s" % (label, failure))
         return 1
     finally:
         if emulator:
             emulator.close()
         for process in reversed(processes):
-            process.terminate()
-            try:
-                process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                process.kill()
+            xvfb.stop(process)
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -19,9 +19,9 @@ std::string describe(const std::vector<KeyEvent>& keys) {
   for (const KeyEvent& key : keys) {
     switch (key.kind) {
       case Kind::key:
-        out += (key.code.extended ? "ext(" : "ch(") + std::to_string(key.code.code) + ") ";
+        if (key.key.is_break) out += "break ";
+        else out += (key.key.code.extended ? "ext(" : "ch(") + std::to_string(key.key.code.code) + ") ";
         break;
-      case Kind::break_key: out += "break "; break;
       case Kind::suspend: out += "suspend "; break;
       case Kind::graphics_limit:
         out += "limit(" + std::to_string(key.width_px) + "x" + std::to_string(key.height_px) + ") ";
@@ -44,7 +44,7 @@ TEST(KeyDecoder, DecodesWhatTerminalsSend) {
       {"enter is CR, and LF (a paste) too", "\r\n", {ch(13), ch(13)}},
       {"backspace 7F and Ctrl-H give 8", "\x7f\x08", {ch(8), ch(8)}},
       {"tab", "\t", {ch(9)}},
-      {"Ctrl-C is the break key", "\x03", {{Kind::break_key, {}}}},
+      {"Ctrl-C is the break key", "\x03", {{Kind::key, pc::Key::break_key()}}},
       {"Ctrl-Z suspends", "\x1a", {{Kind::suspend, {}}}},
       {"XTSMGRAPHICS' answer is the sixel limit, its refusal nothing", "\x1b[?2;0;1000;1000Sa\x1b[?2;3;0S",
        {{Kind::graphics_limit, {}, 1000, 1000}, ch('a')}},

@@ -13,11 +13,13 @@ Exit status 77 (skipped) only when a tool it needs is not installed.
 
 import argparse
 import os
-import select
 import shutil
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import xvfb  # noqa: E402
 
 SKIP = 77
 # Origin -2 - 2i, side 4, confirmed; then the menu choice (given per program, so that
@@ -34,27 +36,6 @@ def need(tool):
     if shutil.which(tool) is None:
         print(f"SKIP: {tool} is not installed (scripts/setup.sh installs it)")
         sys.exit(SKIP)
-
-
-def start_xvfb(log, screen="1280x1024x24", dpi=96):
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-dpi", str(dpi), "-nolisten", "tcp"],
-        pass_fds=[write_end], stdout=log, stderr=log)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + 30
-    while not number.endswith(b"\n"):
-        ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
-        if not ready:
-            server.kill()
-            raise Failure("Xvfb did not start")
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            raise Failure("Xvfb ended before it was ready")
-        number += chunk
-    os.close(read_end)
-    return server, ":" + number.decode().strip()
 
 
 def run(env, *command, timeout=30):
@@ -265,7 +246,7 @@ def window_sizes(args, work, log):
     name = os.path.basename(args.program)
     for screen, dpi, remembered, expected in (("3840x2160x24", 192, None, (1920, 1440)),
                                               ("1280x1024x24", 96, (700, 500), (700, 500))):
-        server, display = start_xvfb(log, screen, dpi)
+        server, display = xvfb.start_xvfb(screen, log=log, options=["-dpi", str(dpi)])
         try:
             env = dict(os.environ, DISPLAY=display, XDG_STATE_HOME=os.path.join(work, "state-%d" % dpi))
             for variable in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
@@ -294,8 +275,7 @@ def window_sizes(args, work, log):
             if remembered_size(env, name) != (1000, 800):
                 raise Failure(f"the size kept after a resize to 1000 x 800 is {remembered_size(env, name)}")
         finally:
-            server.terminate()
-            server.wait()
+            xvfb.stop(server)
 
 
 def main():
@@ -318,12 +298,12 @@ def main():
             with open(os.path.join(args.work, "program.log"), "w") as log:
                 window_sizes(args, args.work, log)
         else:
-            server, display = start_xvfb(xvfb_log)
+            server, display = xvfb.start_xvfb("1280x1024x24", log=xvfb_log)
             env = dict(os.environ, DISPLAY=display, XDG_STATE_HOME=os.path.join(args.work, "state"))
             for variable in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
                 env.pop(variable, None)
             session(args, env, args.work)
-    except Failure as failure:
+    except (Failure, xvfb.XvfbDidNotStart) as failure:
         print(f"FAIL: {failure}")
         log = os.path.join(args.work, "program.log")
         if os.path.exists(log):
@@ -332,8 +312,7 @@ def main():
         return 1
     finally:
         if server is not None:
-            server.terminate()
-            server.wait()
+            xvfb.stop(server)
         xvfb_log.close()
     print("ok: the window opened at the sizes for 96 and 192 dpi and at the size it kept" if args.sizes else
           "ok: the window showed the picture and the text screen, and closed with status 0")
