@@ -242,10 +242,12 @@ def remembered_size(env, name):
 def window_sizes(args, work, log):
     """The window opens at a size that follows the desktop's scale (three times the PC's
     320 x 240 at 96 dpi, six times at 192 dpi), and at the size it had when it last
-    closed where the user made it another."""
+    closed where the user made it another. The second is started as a desktop's launcher
+    starts a program: no terminal at all and no display option, so the window opens by
+    itself."""
     name = os.path.basename(args.program)
-    for screen, dpi, remembered, expected in (("3840x2160x24", 192, None, (1920, 1440)),
-                                              ("1280x1024x24", 96, (700, 500), (700, 500))):
+    for screen, dpi, remembered, expected, options in (("3840x2160x24", 192, None, (1920, 1440), ["--window"]),
+                                                       ("1280x1024x24", 96, (700, 500), (700, 500), [])):
         server, display = xvfb.start_xvfb(screen, log=log, options=["-dpi", str(dpi)])
         try:
             env = dict(os.environ, DISPLAY=display, XDG_STATE_HOME=os.path.join(work, "state-%d" % dpi))
@@ -255,7 +257,8 @@ def window_sizes(args, work, log):
                 os.makedirs(os.path.join(env["XDG_STATE_HOME"], "biomorph"))
                 with open(os.path.join(env["XDG_STATE_HOME"], "biomorph", f"{name}-window-size"), "w") as f:
                     f.write("%d %d\n" % remembered)
-            program = subprocess.Popen([args.program, "--window"], env=env, stdout=log, stderr=log)
+            program = subprocess.Popen([args.program] + options, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                       stderr=log, start_new_session=True)
             try:
                 window = run(env, "xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{name}$",
                              timeout=30).split()[0]
@@ -314,7 +317,8 @@ def main():
         if server is not None:
             xvfb.stop(server)
         xvfb_log.close()
-    print("ok: the window opened at the sizes for 96 and 192 dpi and at the size it kept" if args.sizes else
+    print("ok: the window opened at the size for 192 dpi, at the size it kept, and by itself with no terminal"
+          if args.sizes else
           "ok: the window showed the picture and the text screen, and closed with status 0")
     return 0
 
