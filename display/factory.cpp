@@ -129,11 +129,13 @@ void tell_where_the_session_runs(const DisplayRequest& request, DisplayKind kind
                                 "pixel-exact.").c_str());
     std::fflush(stdout);
   } else if (kind == DisplayKind::headless) {
-    const std::string why = terminal_is_dumb() ? "this terminal (TERM=dumb) cannot take a full-screen session"
-                                               : "standard output is not a terminal";
+    const bool dumb = isatty(STDOUT_FILENO) && terminal_is_dumb();
+    const std::string why = dumb ? "this terminal (TERM=dumb) cannot take a full-screen session (--window chooses "
+                                   "another)"
+                                 : "standard output is not a terminal (--terminal or --window chooses another)";
     std::fprintf(stderr, "%s\n",
-                 files::wrapped(request.program + ": the headless display runs, reading its key script from standard "
-                         "input, since " + why + " (--terminal or --window chooses another)").c_str());
+                 files::wrapped(request.program + ": the headless display runs, reading its key script from " +
+                                "standard input, since " + why).c_str());
   }
 }
 
