@@ -196,7 +196,7 @@ TerminalCapabilities choose_capabilities(const TerminalEnvironment& environment,
     }
     // What each terminal is known to draw comes first: kitty's own graphics in kitty,
     // iTerm2 images where named, then sixel wherever the terminal says it has it (Konsole
-    // answers the kitty query too, but draws no edits of an image in place), and kitty
+    // answers the kitty query too, and draws only part of kitty's protocol), and kitty
     // graphics last for a terminal that answers only that query. tmux passes none of
     // these images through, but may show sixel itself: then it says so.
     if (kitty_by_name && !environment.inside_tmux) {

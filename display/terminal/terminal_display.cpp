@@ -290,11 +290,8 @@ void TerminalDisplay::draw_pixels(const pc::Screens& screens, std::string& out) 
     CellFrame blank(m_size.columns, m_size.rows, Cell{U' ', 0x000000, 0x000000});
     out += encode_frame(m_shown ? &*m_shown : nullptr, blank, m_capabilities.depth);
     m_shown = std::move(blank);
-    if (protocol == GraphicsProtocol::kitty) {
-      move_to(m_placement.left + 1, m_placement.top + 1);
-      out += kitty_start(m_placement);
-    }
-    // kitty's image starts black; other protocols draw every band once.
+    // kitty's bands that are black need no image, the cells are black; other protocols
+    // draw every band once.
     m_band_shown.assign(static_cast<std::size_t>(m_placement.bands()), {});
     if (protocol == GraphicsProtocol::kitty) {
       for (int band = 0; band < m_placement.bands(); ++band) {
@@ -310,7 +307,6 @@ void TerminalDisplay::draw_pixels(const pc::Screens& screens, std::string& out) 
     m_image_shown = true;
   }
   // Each band that shows other pixels than it did, as long as the frame has room.
-  bool sent = false;
   m_bands_pending = false;
   for (int band = 0; band < m_placement.bands(); ++band) {
     int first = 0;
@@ -331,9 +327,7 @@ void TerminalDisplay::draw_pixels(const pc::Screens& screens, std::string& out) 
     move_to(m_placement.left + 1, m_placement.top + band + 1);
     out += pixel_band(protocol, screen, m_placement, band);
     shown = std::move(rows);
-    sent = true;
   }
-  if (sent && protocol == GraphicsProtocol::kitty) out += "\x1b_Ga=a,i=1,c=1,q=2\x1b\\";
 }
 
 void TerminalDisplay::print_final_screen(const pc::Screens& screens) {

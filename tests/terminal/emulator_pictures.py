@@ -13,7 +13,8 @@ cells: the screen must show the PC's colours and no window may open. The text sc
 that follows ("Again ? ") must come, and the program must end with status 0.
 
 Usage: emulator_pictures.py PROGRAM_BINARY EMULATOR COLUMNS ROWS EXPECTED_SCALE [RESIZED_COLUMNS RESIZED_ROWS RESIZED_SCALE]
-  EMULATOR: xterm-vt340, xterm, kitty, konsole or mlterm; EXPECTED_SCALE 0 for cells.
+  EMULATOR: xterm-vt340, xterm, kitty, konsole or mlterm, or one of them and a forced
+  protocol (konsole/kitty: BIOMORPH_GRAPHICS=kitty); EXPECTED_SCALE 0 for cells.
   With a resize, the window is resized while the first picture stands, and the picture
   must be shown again at the new scale.
 Exit status 0 when it passes, 1 when it fails, 77 when a tool or the emulator cannot run.
@@ -244,11 +245,11 @@ def main():
         print(__doc__)
         return 2
     binary = os.path.abspath(sys.argv[1])
-    name = sys.argv[2]
+    name, _, forced = sys.argv[2].partition("/")
     columns, rows, scale = (int(a) for a in sys.argv[3:6])
     resized = [int(a) for a in sys.argv[6:9]] if len(sys.argv) == 9 else None
     program = os.path.basename(binary)
-    label = "%s-%s-%dx%d" % (program, name, columns, rows)
+    label = "%s-%s-%dx%d" % (program, sys.argv[2].replace("/", "-"), columns, rows)
     choice = "1" if program == "biomorph" else "2"
     work = tempfile.mkdtemp(prefix="emulator-test-")
     processes = []
@@ -267,6 +268,8 @@ def main():
                          "KONSOLE_VERSION"):
             env.pop(variable, None)
         env.pop("TERM", None)
+        if forced:
+            env["BIOMORPH_GRAPHICS"] = forced
         # The window stays after the program, so that the last key's release still finds it.
         inner = "cd %s && %s --save saved 2>errors; echo $? > status; sleep 60" % (work, binary)
         emulator = Emulator(name, columns, rows, inner, env, work)
@@ -284,7 +287,7 @@ def main():
         emulator.key("Return")
         wait_for(pictures, "the picture to stand")
         picture = read_image(os.path.join(saved, pictures()[0]))
-        sixel = name != "kitty"
+        sixel = (forced or ("kitty" if name == "kitty" else "sixel")) == "sixel"
         if scale:
             check_picture(env, work, picture, scale, sixel, label)
         else:

@@ -40,7 +40,7 @@ std::string key_value(const std::string& keys, const std::string& key) {
   return keys.substr(at + key.size() + 1, end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
 }
 
-TEST(KittyBand, EditsItsRowsOfTheImageExactlyInSmallChunks) {
+TEST(KittyBand, IsAnImageOfItsOwnExactlyInSmallChunks) {
   pc::GraphicsScreen screen;
   draw_test_picture(screen);
   const PixelPlacement placement = test_placement();
@@ -64,13 +64,15 @@ TEST(KittyBand, EditsItsRowsOfTheImageExactlyInSmallChunks) {
       at = end;
     }
     EXPECT_TRUE(last_seen);
-    EXPECT_EQ(key_value(keys, "a"), "f");
-    EXPECT_EQ(key_value(keys, "r"), "1");
+    // Transmitted and shown at the cursor, numbered by the band, so that the next
+    // image of the band replaces it; the cursor stays.
+    EXPECT_EQ(key_value(keys, "a"), "T");
+    EXPECT_EQ(key_value(keys, "i"), std::to_string(band + 1));
+    EXPECT_EQ(key_value(keys, "C"), "1");
     EXPECT_EQ(key_value(keys, "o"), "z");
-    const int top = std::stoi(key_value(keys, "y"));
+    const int top = band * 15;
     const int width = std::stoi(key_value(keys, "s"));
     const int height = std::stoi(key_value(keys, "v"));
-    EXPECT_EQ(top, band * 15);
     EXPECT_EQ(width, placement.width_px());
     EXPECT_EQ(height, 15);
     const std::vector<std::uint8_t> packed = base64_decode(payload);
@@ -86,7 +88,6 @@ TEST(KittyBand, EditsItsRowsOfTheImageExactlyInSmallChunks) {
       }
     }
   }
-  EXPECT_NE(kitty_start(placement).find("a=T"), std::string::npos);
 }
 
 // A sixel image decoded to colour registers: enough of the format to check what is sent.
