@@ -262,7 +262,8 @@ def main():
             raise Skip("python3-numpy is not installed")
         server, display = xvfb.start_xvfb("1600x1200x24", options=["-br"])
         processes.append(server)
-        # kitty draws with OpenGL: Mesa's software renderer under Xvfb.
+        # kitty draws with OpenGL: under Xvfb Mesa's software renderer, named so that no
+        # GPU driver is tried. Neither kitty nor Konsole needs a window manager.
         env = dict(os.environ, DISPLAY=display, LIBGL_ALWAYS_SOFTWARE="1")
         for variable in ("BIOMORPH_GRAPHICS", "TMUX", "KITTY_WINDOW_ID", "TERM_PROGRAM", "COLORTERM", "WAYLAND_DISPLAY",
                          "KONSOLE_VERSION"):
