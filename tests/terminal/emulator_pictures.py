@@ -273,8 +273,19 @@ def main():
             env["BIOMORPH_GRAPHICS"] = forced
         # The window stays after the program, so that the last key's release still finds it.
         inner = "cd %s && %s --save saved 2>errors; echo $? > status; sleep 60" % (work, binary)
-        emulator = Emulator(name, columns, rows, inner, env, work)
-        emulator.find_window()
+        # An emulator that ends before its window shows is started once more (on a
+        # loaded machine one may not reach the X server at the first try); ending again,
+        # it cannot run here.
+        for attempt in (1, 2):
+            emulator = Emulator(name, columns, rows, inner, env, work)
+            try:
+                emulator.find_window()
+                break
+            except Skip:
+                emulator.close()
+                if attempt == 2:
+                    raise
+                time.sleep(1)
         saved = os.path.join(work, "saved")
 
         def pictures():
