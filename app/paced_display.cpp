@@ -9,6 +9,9 @@ namespace {
 
 // The longest single sleep: keys typed meanwhile are looked for at least this often.
 constexpr std::chrono::microseconds kLongestSleep{5000};
+// The pace is a rate: drawing further behind it than this (the process was stopped,
+// or the machine was busy) is not made up afterwards by racing.
+constexpr std::chrono::milliseconds kMostBehind{100};
 
 // The PC's costs, estimated for a 4.77 MHz 8088 with its 8087 (a clock of 0.21 us)
 // from the operations of each pass: a complex product (4 multiplications, 2 additions,
@@ -64,6 +67,7 @@ void PacedDisplay::pixel_plotted(const pc::Screens& screens, pc::Keyboard& keybo
     }
     const auto due = m_start + std::chrono::microseconds(static_cast<long long>(m_model.owed_us()));
     const auto now = Clock::now();
+    if (now - due > kMostBehind) m_start += now - due;  // the time lost does not count
     if (now >= due) return;
     std::this_thread::sleep_for(std::min<Clock::duration>(due - now, kLongestSleep));
     if (m_poll_while_waiting) m_inner->poll_keys(screens, keyboard);

@@ -1,5 +1,6 @@
 #include "files/printable.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -53,6 +54,39 @@ std::string printable(std::string_view text) {
     start = i + 1;
   }
   escape_bytes(text.substr(start), out);  // a sequence cut short by the end
+  return out;
+}
+
+std::string wrapped(std::string_view text, std::size_t width) {
+  // Characters, not bytes: the continuation bytes of UTF-8 take no column.
+  const auto columns = [](std::string_view part) {
+    std::size_t count = 0;
+    for (char c : part) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+  };
+  std::string out;
+  std::size_t line_columns = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == '\n') {
+      out += '\n';
+      line_columns = 0;
+      ++at;
+      continue;
+    }
+    const std::size_t end = std::min(text.find_first_of(" \n", at), text.size());
+    const std::string_view word = text.substr(at, end - at);
+    if (line_columns > 0 && line_columns + 1 + columns(word) > width) {
+      out += '\n';
+      line_columns = 0;
+    } else if (line_columns > 0) {
+      out += ' ';
+      ++line_columns;
+    }
+    out += word;
+    line_columns += columns(word);
+    at = end < text.size() && text[end] == ' ' ? end + 1 : end;
+  }
   return out;
 }
 
