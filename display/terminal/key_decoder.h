@@ -32,12 +32,17 @@ struct MouseReport {
 };
 
 // What a run of bytes means: a PC key (the break key, Ctrl-C, included), Ctrl-Z,
-// which suspends the program as a terminal does, or a mouse report.
+// which suspends the program as a terminal does, a mouse report, or a terminal's
+// answer for the display.
 struct KeyEvent {
-  enum class Kind { key, suspend, mouse };
+  // graphics_limit: not a key but the terminal's answer to XTSMGRAPHICS (asked again
+  // after a resize), the largest sixel image in `width_px` x `height_px`.
+  enum class Kind { key, suspend, mouse, graphics_limit };
   Kind kind = Kind::key;
-  pc::Key key;  // for Kind::key
-  MouseReport mouse;  // for Kind::mouse
+  pc::Key key;       // for Kind::key
+  int width_px = 0;  // for Kind::graphics_limit
+  int height_px = 0;
+  MouseReport mouse{};  // for Kind::mouse
 
   bool operator==(const KeyEvent&) const = default;
 };

@@ -11,9 +11,9 @@ namespace {
 
 using Kind = KeyEvent::Kind;
 
-KeyEvent ch(std::uint8_t code) { return {Kind::key, pc::character_key(code), {}}; }
-KeyEvent ext(std::uint8_t scan) { return {Kind::key, pc::extended_key(scan), {}}; }
-KeyEvent mouse(int button, int x, int y, bool released) { return {Kind::mouse, {}, {button, x, y, released}}; }
+KeyEvent ch(std::uint8_t code) { return {Kind::key, pc::character_key(code)}; }
+KeyEvent ext(std::uint8_t scan) { return {Kind::key, pc::extended_key(scan)}; }
+KeyEvent mouse(int button, int x, int y, bool released) { return {Kind::mouse, {}, 0, 0, {button, x, y, released}}; }
 
 std::string describe(const std::vector<KeyEvent>& keys) {
   std::string out;
@@ -27,6 +27,9 @@ std::string describe(const std::vector<KeyEvent>& keys) {
       case Kind::mouse:
         out += "mouse(" + std::to_string(key.mouse.button) + "," + std::to_string(key.mouse.x) + "," +
                std::to_string(key.mouse.y) + (key.mouse.released ? ",up) " : ") ");
+        break;
+      case Kind::graphics_limit:
+        out += "limit(" + std::to_string(key.width_px) + "x" + std::to_string(key.height_px) + ") ";
         break;
     }
   }
@@ -46,8 +49,10 @@ TEST(KeyDecoder, DecodesWhatTerminalsSend) {
       {"enter is CR, and LF (a paste) too", "\r\n", {ch(13), ch(13)}},
       {"backspace 7F and Ctrl-H give 8", "\x7f\x08", {ch(8), ch(8)}},
       {"tab", "\t", {ch(9)}},
-      {"Ctrl-C is the break key", "\x03", {{Kind::key, pc::Key::break_key(), {}}}},
-      {"Ctrl-Z suspends", "\x1a", {{Kind::suspend, {}, {}}}},
+      {"Ctrl-C is the break key", "\x03", {{Kind::key, pc::Key::break_key()}}},
+      {"Ctrl-Z suspends", "\x1a", {{Kind::suspend, {}}}},
+      {"XTSMGRAPHICS' answer is the sixel limit, its refusal nothing", "\x1b[?2;0;1000;1000Sa\x1b[?2;3;0S",
+       {{Kind::graphics_limit, {}, 1000, 1000}, ch('a')}},
       {"other control keys are their codes", "\x01\x1b", {ch(1), ch(27)}},
       {"lone Esc at the timeout", "\x1b", {ch(27)}},
       {"xterm arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {ext(kUp), ext(kDown), ext(kRight), ext(kLeft)}},
