@@ -259,6 +259,16 @@ EMSCRIPTEN_KEEPALIVE int web_pointer(int kind, double x, double y) {
   return 1;
 }
 
+// Whether Back (5) or Forward (6) has a view to go to from the picture that stood last.
+EMSCRIPTEN_KEEPALIVE int web_pointer_can(int kind) {
+  Session& s = session();
+  if (!s.pointer) return 0;
+  const explore::History& history = s.pointer->history();
+  if (kind == 5) return history.position() > 0 ? 1 : 0;
+  if (kind == 6) return history.position() + 1 < history.views().size() ? 1 : 0;
+  return 0;
+}
+
 // The box being dragged, on the graphics screen: left, top, right, bottom into `out`.
 // Returns 0 when there is none.
 EMSCRIPTEN_KEEPALIVE int web_pointer_box(double* out) {

@@ -243,6 +243,11 @@
         ++status.pictures;
         status.pictureAt = performance.now();
         elements.save.disabled = false;
+        // Back and Forward only where the session has a view there, so that the focus
+        // never stops on a button that does nothing.
+        elements.back.disabled = !own.module._web_pointer_can(kPointer.back);
+        elements.forward.disabled = !own.module._web_pointer_can(kPointer.forward);
+        elements.renderCommand.disabled = false;
         // Read out now, and kept beside the text screen for reading again.
         const description = 'Picture: ' + own.module.UTF8ToString(own.module._web_picture_description()) + '.';
         elements.pictureText.textContent = description;
@@ -328,6 +333,7 @@
     elements.commandBox.hidden = true;
     elements.place.textContent = '';
     elements.save.disabled = true;
+    elements.back.disabled = elements.forward.disabled = elements.renderCommand.disabled = true;
     elements.message.textContent = '';
     elements.pictureText.textContent = '';
     elements.program.value = program;
