@@ -1,9 +1,7 @@
 #include "render/render.h"
 
-#include <csignal>
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <thread>
@@ -16,54 +14,10 @@
 #include "render/quoted.h"
 #include "render/row_pipeline.h"
 #include "render/sample_grid.h"
+#include "render/stop_signals.h"
 
 namespace render {
 namespace {
-
-// The signal that stopped the render; a handler can only set a flag of this kind.
-volatile std::sig_atomic_t g_stop_signal = 0;
-std::atomic<bool> g_stop{false};
-
-extern "C" void stop_render(int signal_number) {
-  g_stop_signal = signal_number;
-  g_stop.store(true);
-}
-
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-// Catches the stop signals while it lives; the render then ends cleanly and the
-// process ends by the same signal.
-class StopSignals {
- public:
-  StopSignals() {
-    g_stop_signal = 0;
-    g_stop.store(false);
-    struct sigaction action {};
-    action.sa_handler = stop_render;
-    sigemptyset(&action.sa_mask);
-    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
-      sigaction(kStopSignals[i], nullptr, &m_previous[i]);
-      // A signal ignored by whoever started the program (a background job) stays ignored.
-      if (m_previous[i].sa_handler != SIG_IGN) sigaction(kStopSignals[i], &action, nullptr);
-    }
-  }
-  ~StopSignals() {
-    for (std::size_t i = 0; i < std::size(kStopSignals); ++i) sigaction(kStopSignals[i], &m_previous[i], nullptr);
-  }
-  // Ends the process by the signal that stopped the render, as it would have ended.
-  [[noreturn]] void end_by_signal() {
-    const int signal_number = g_stop_signal;
-    struct sigaction action {};
-    action.sa_handler = SIG_DFL;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal_number, &action, nullptr);
-    std::raise(signal_number);
-    std::_Exit(128 + signal_number);
-  }
-
- private:
-  struct sigaction m_previous[std::size(kStopSignals)] {};
-};
 
 std::string number_text(double value) {
   char text[64];
@@ -82,7 +36,14 @@ double effective_side(const Request& request) {
   return request.exact ? static_cast<double>(static_cast<float>(request.side)) : request.side;
 }
 
-// The saved pictures' chunks, then how to make this one again.
+}  // namespace
+
+int thread_count(const Request& request) {
+  if (request.threads > 0) return request.threads;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return cores == 0 ? 1 : static_cast<int>(cores);
+}
+
 std::vector<display::PngText> text_chunks(const Request& request, const Plotter& plotter) {
   std::vector<display::PngText> texts = display::picture_texts(
       plotter.program, plotter.method_name(request.method), request.origin_x, request.origin_y, effective_side(request));
@@ -91,14 +52,6 @@ std::vector<display::PngText> text_chunks(const Request& request, const Plotter&
   if (request.supersample > 1) texts.push_back({"Supersample", std::to_string(request.supersample)});
   return texts;
 }
-
-int thread_count(const Request& request) {
-  if (request.threads > 0) return request.threads;
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : static_cast<int>(cores);
-}
-
-}  // namespace
 
 std::string check_request(const Request& request, const Plotter& plotter) {
   const std::string method_option = std::string("--") + plotter.method_option;
@@ -161,9 +114,9 @@ int render_file(const Request& request, const Plotter& plotter) {
     progress.update(row + 1);
     return true;
   };
-  const bool complete = compute_rows(request, plotter, thread_count(request), write_row, g_stop, error);
+  const bool complete = compute_rows(request, plotter, thread_count(request), write_row, StopSignals::flag(), error);
   progress.finish();
-  if (g_stop.load()) {
+  if (StopSignals::flag().load()) {
     file.discard();
     signals.end_by_signal();
   }

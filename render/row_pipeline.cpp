@@ -12,16 +12,7 @@
 #include "render/sample_grid.h"
 
 namespace render {
-namespace {
 
-// Each worker's own buffers: one row of sample colours and the colour sums of a row
-// of pixels.
-struct WorkerBuffers {
-  std::vector<std::uint8_t> samples;
-  std::vector<std::uint32_t> sums;
-};
-
-// Computes output row `row` (0 at the top) into `out`, encoded for the PNG.
 void compute_row(const SampleGrid& grid, const Request& request, int row, WorkerBuffers& buffers, std::uint8_t* out) {
   const int k = request.supersample;
   const int width = request.width;
@@ -55,6 +46,8 @@ void compute_row(const SampleGrid& grid, const Request& request, int row, Worker
     out[i] = static_cast<std::uint8_t>((buffers.sums[i] + count / 2) / count);
   }
 }
+
+namespace {
 
 // The rows in flight: a ring of slots, each holding one finished unit of rows until
 // the calling thread has passed it on. A worker claims the next unit only when its
@@ -133,6 +126,13 @@ class Band {
 
 }  // namespace
 
+int rows_in_a_unit(const Request& request) {
+  // About 64K samples, so that cheap formulas do not spend their time handing rows
+  // out; wide pictures go a row at a time.
+  const long samples_per_row = static_cast<long>(request.width) * request.supersample * request.supersample;
+  return static_cast<int>(std::clamp(65536L / samples_per_row, 1L, 64L));
+}
+
 PixelFormat pixel_format(const Request& request) {
   return request.supersample > 1 ? PixelFormat::rgb : PixelFormat::four_colours;
 }
@@ -142,10 +142,7 @@ bool compute_rows(const Request& request, const Plotter& plotter, int threads, c
   const SampleGrid grid(request, plotter);
   const int workers = threads < 1 ? 1 : threads;
   const std::size_t row_bytes = PngStream::row_bytes(request.width, pixel_format(request));
-  // Rows are handed out a few at a time, about 64K samples each, so that cheap
-  // formulas do not spend their time handing them out; wide pictures go a row at a time.
-  const long samples_per_row = static_cast<long>(grid.across()) * request.supersample;
-  const int rows_per_unit = static_cast<int>(std::clamp(65536L / samples_per_row, 1L, 64L));
+  const int rows_per_unit = rows_in_a_unit(request);
   const int units = (request.height + rows_per_unit - 1) / rows_per_unit;
   Band band(workers * 4, units, row_bytes * static_cast<std::size_t>(rows_per_unit));
 

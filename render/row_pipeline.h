@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "render/png_stream.h"
 #include "render/render.h"
@@ -24,5 +25,21 @@ bool compute_rows(const Request& request, const Plotter& plotter, int threads, c
                   const std::atomic<bool>& stop, std::string& error);
 
 PixelFormat pixel_format(const Request& request);
+
+// How many rows a worker takes at a time.
+int rows_in_a_unit(const Request& request);
+
+// Each worker's own buffers: one row of sample colours and the colour sums of a row
+// of pixels.
+struct WorkerBuffers {
+  std::vector<std::uint8_t> samples;
+  std::vector<std::uint32_t> sums;
+};
+
+class SampleGrid;
+
+// Computes output row `row` (0 at the top) of the request's picture into `out`,
+// encoded for the PNG (row_bytes of the pixel format).
+void compute_row(const SampleGrid& grid, const Request& request, int row, WorkerBuffers& buffers, std::uint8_t* out);
 
 }  // namespace render
