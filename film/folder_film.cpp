@@ -1,0 +1,314 @@
+#include "film/folder_film.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "display/file_writing.h"
+#include "film/frame_stream.h"
+#include "film/manifest.h"
+#include "film/progress_sink.h"
+#include "render/output_file.h"
+#include "render/png_stream.h"
+#include "render/quoted.h"
+#include "render/row_pipeline.h"
+
+namespace film {
+namespace {
+
+using render::quoted;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kLockDeadline = std::chrono::seconds(30);
+
+std::string folder_path(const std::string& out) {
+  std::string folder = out;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+// The path as a shell takes it: bare when it is plain, in single quotes otherwise.
+std::string shell_word(const std::string& text) {
+  bool plain = !text.empty();
+  for (const char c : text) {
+    const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                      std::strchr("_./,:+=@%-", c) != nullptr;
+    plain = plain && safe;
+  }
+  if (plain) return text;
+  std::string word = "'";
+  for (const char c : text) {
+    if (c == '\'') {
+      word += "'\\''";
+    } else {
+      // A line of the manifest is one line: control characters are written as ?.
+      word += static_cast<unsigned char>(c) < 0x20 || c == 0x7f ? '?' : c;
+    }
+  }
+  return word + "'";
+}
+
+// The whole of a file, or nothing when it is not there or cannot be read.
+std::optional<std::string> read_whole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream all;
+  all << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return all.str();
+}
+
+// Whether the folder holds any frame-NNNNNN.png.
+bool holds_frames(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (dir == nullptr) return false;
+  bool found = false;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name.rfind("frame-", 0) == 0 && name.size() > 10 && name.compare(name.size() - 4, 4, ".png") == 0) {
+      found = true;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+// The folder's lock, held while the manifest is read and written, so that processes
+// making the frames of one film into one folder take turns at it.
+class FolderLock {
+ public:
+  ~FolderLock() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  bool take(const std::string& folder, std::string& error) {
+    m_fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_fd < 0) {
+      error = std::strerror(errno);
+      return false;
+    }
+    const auto deadline = Clock::now() + kLockDeadline;
+    while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
+      if ((errno != EWOULDBLOCK && errno != EINTR) || Clock::now() > deadline) {
+        error = errno == EWOULDBLOCK ? "another process held the folder's lock for 30 seconds" : std::strerror(errno);
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+
+ private:
+  int m_fd = -1;
+};
+
+// The manifest as this process knows it. Saving merges in the hashes that other
+// processes wrote meanwhile for the frames this one does not make.
+class ManifestKeeper {
+ public:
+  ManifestKeeper(std::string folder, Manifest manifest)
+      : m_folder(std::move(folder)), m_path(display::join_path(m_folder, kManifestName)),
+        m_manifest(std::move(manifest)), m_mine(m_manifest.views.size(), false) {}
+
+  const Manifest& manifest() const { return m_manifest; }
+  void make(long number) {
+    m_mine[static_cast<std::size_t>(number - 1)] = true;
+    m_manifest.hashes[static_cast<std::size_t>(number - 1)].clear();
+  }
+  void written(long number, std::string hash) { m_manifest.hashes[static_cast<std::size_t>(number - 1)] = std::move(hash); }
+
+  bool save(std::string& error) {
+    const Clock::time_point start = Clock::now();
+    FolderLock lock;
+    if (!lock.take(m_folder, error)) {
+      error = "cannot write " + quoted(m_path) + ": " + error;
+      return false;
+    }
+    if (const std::optional<std::string> text = read_whole(m_path)) {
+      const std::optional<Manifest> there = parse_manifest(*text);
+      if (there && there->same_film(m_manifest)) {
+        for (std::size_t i = 0; i < m_mine.size(); ++i) {
+          if (!m_mine[i]) m_manifest.hashes[i] = there->hashes[i];
+        }
+      }
+    }
+    if (!display::write_file_replacing(m_path, manifest_text(m_manifest), error)) return false;
+    m_saved = Clock::now();
+    // A long manifest (a film of many frames) is saved less often.
+    m_interval = std::max<Clock::duration>(std::chrono::milliseconds(500), (m_saved - start) * 20);
+    return true;
+  }
+  bool save_now_and_then(std::string& error) { return Clock::now() - m_saved < m_interval || save(error); }
+
+ private:
+  std::string m_folder;
+  std::string m_path;
+  Manifest m_manifest;
+  std::vector<bool> m_mine;
+  Clock::time_point m_saved{};
+  Clock::duration m_interval{};
+};
+
+// Writes each frame as it comes into its PNG file, under a temporary name until it
+// is complete, and puts its hash into the manifest.
+class FolderSink : public FrameSink {
+ public:
+  FolderSink(const Request& film, const render::Plotter& plotter, std::string folder, const std::vector<long>& numbers,
+             ManifestKeeper& keeper)
+      : m_film(film), m_plotter(plotter), m_folder(std::move(folder)), m_numbers(numbers), m_keeper(keeper) {}
+
+  bool begin_frame(long index, std::string& error) override {
+    const long number = m_numbers[static_cast<std::size_t>(index)];
+    const render::Request picture = frame_request(m_film, number);
+    m_path = display::join_path(m_folder, frame_file_name(number));
+    if (!m_file.open(m_path, true, error)) return false;
+    std::vector<display::PngText> texts = render::text_chunks(picture, m_plotter);
+    texts.push_back({"Frame", std::to_string(number)});
+    texts.push_back({"Of", std::to_string(m_film.frames)});
+    m_png = std::make_unique<render::PngStream>();
+    if (m_png->start(m_file.stream(), picture.width, picture.height, render::pixel_format(picture), texts, error)) {
+      return true;
+    }
+    error = "cannot write " + quoted(m_path) + ": " + error;
+    return false;
+  }
+  bool write_row(const std::uint8_t* row, std::string& error) override {
+    if (m_png->write_row(row, error)) return true;
+    error = "cannot write " + quoted(m_path) + ": " + error;
+    return false;
+  }
+  bool end_frame(long index, std::string& error) override {
+    m_png.reset();
+    if (!m_file.commit(error)) return false;
+    const std::string hash = file_sha256(m_path);
+    if (hash.empty()) {
+      error = "cannot read " + quoted(m_path) + " back";
+      return false;
+    }
+    m_keeper.written(m_numbers[static_cast<std::size_t>(index)], hash);
+    return m_keeper.save_now_and_then(error);
+  }
+  // Removes the frame not yet complete.
+  void discard() {
+    m_png.reset();
+    m_file.discard();
+  }
+
+ private:
+  const Request& m_film;
+  const render::Plotter& m_plotter;
+  const std::string m_folder;
+  const std::vector<long>& m_numbers;
+  ManifestKeeper& m_keeper;
+  std::string m_path;
+  render::OutputFile m_file;
+  std::unique_ptr<render::PngStream> m_png;
+};
+
+// The manifest of this film as it starts, before anything is known of the folder.
+Manifest new_manifest(const Request& film, const render::Plotter& plotter) {
+  Manifest manifest;
+  manifest.film = film_command(film, plotter);
+  manifest.out = shell_word(film.out);
+  manifest.views.reserve(static_cast<std::size_t>(film.frames));
+  for (long number = 1; number <= film.frames; ++number) {
+    const render::Request picture = frame_request(film, number);
+    manifest.views.push_back(view_text({picture.origin_x, picture.origin_y, picture.side}));
+  }
+  manifest.hashes.resize(manifest.views.size());
+  return manifest;
+}
+
+// Takes the hashes (and the command's --film part, so that the file stays the same)
+// from the folder's film.txt when it is of the same film. False with `error` set when
+// the folder holds something else, which only --force replaces.
+bool take_over_folder(const std::string& folder, bool there, bool force, Manifest& manifest, std::string& error) {
+  if (!there) return true;
+  const std::optional<std::string> text = read_whole(display::join_path(folder, kManifestName));
+  if (text) {
+    const std::optional<Manifest> old = parse_manifest(*text);
+    if (old && old->same_film(manifest)) {
+      manifest.hashes = old->hashes;
+      manifest.out = old->out;
+      return true;
+    }
+    error = quoted(folder) + " holds another film (its " + kManifestName + " is not this film's; --force makes this one there)";
+  } else if (holds_frames(folder)) {
+    error = quoted(folder) + " holds frames without a " + kManifestName + " (--force makes this film there)";
+  } else {
+    return true;
+  }
+  return force;
+}
+
+}  // namespace
+
+bool folder_is_there(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int make_folder_film(const Request& film, const render::Plotter& plotter, render::StopSignals& signals) {
+  const char* program = plotter.program;
+  const auto fail = [&](int status, const std::string& message) {
+    std::fprintf(stderr, "%s: %s\n", program, message.c_str());
+    return status;
+  };
+  const std::string folder = folder_path(film.out);
+  struct stat info {};
+  const bool there = ::stat(folder.c_str(), &info) == 0;
+  if (there && !S_ISDIR(info.st_mode)) return fail(2, quoted(folder) + " is not a folder");
+  const std::string writable = there ? folder : display::folder_of(folder);
+  if (::access(writable.c_str(), W_OK | X_OK) != 0) {
+    return fail(2, (there ? "cannot write into " : "cannot make the folder ") + quoted(folder) + ": " +
+                       std::strerror(errno));
+  }
+  Manifest manifest = new_manifest(film, plotter);
+  std::string error;
+  if (!take_over_folder(folder, there, film.picture.force, manifest, error)) return fail(2, error);
+  if (!there && ::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
+    return fail(2, "cannot make the folder " + quoted(folder) + ": " + std::strerror(errno));
+  }
+
+  // The frames to make: those of the range not already there with the hash the manifest gives.
+  ManifestKeeper keeper(folder, std::move(manifest));
+  std::vector<long> numbers;
+  for (long number = film.first; number <= film.last; ++number) {
+    const std::string& hash = keeper.manifest().hashes[static_cast<std::size_t>(number - 1)];
+    if (!hash.empty() && file_sha256(display::join_path(folder, frame_file_name(number))) == hash) continue;
+    keeper.make(number);
+    numbers.push_back(number);
+  }
+  if (!keeper.save(error)) return fail(1, error);
+  if (numbers.empty()) return 0;
+
+  FolderSink sink(film, plotter, folder, numbers, keeper);
+  ProgressSink progress(sink, film.picture.quiet, static_cast<long>(numbers.size()), film.picture.height);
+  const auto frames = [&](long index) { return frame_request(film, numbers[static_cast<std::size_t>(index)]); };
+  const bool complete = compute_frames(static_cast<long>(numbers.size()), frames, plotter,
+                                       render::thread_count(film.picture), progress, render::StopSignals::flag(), error);
+  progress.finish();
+  std::string save_error;
+  const bool saved = keeper.save(save_error);
+  if (render::StopSignals::flag().load()) {
+    sink.discard();
+    signals.end_by_signal();
+  }
+  if (!complete) return fail(1, error);
+  if (!saved) return fail(1, save_error);
+  return 0;
+}
+
+}  // namespace film
