@@ -9,6 +9,7 @@
 
 #include "app/run_program.h"
 #include "display/printable.h"
+#include "film/film_options.h"
 #include "render/quoted.h"
 
 namespace app {
@@ -42,10 +43,18 @@ struct RenderTexts {
   bool exact = false, quiet = false, force = false;
 };
 
-std::optional<render::Request> render_request(const RenderTexts& texts, const Program& program, std::string& error) {
+bool picture_options(const RenderTexts& texts, render::Request& request, std::string& error);
+
+// With `film`, the picture of every frame, whose views the film's own options give.
+std::optional<render::Request> render_request(const RenderTexts& texts, const Program& program, bool film,
+                                              std::string& error) {
   const render::Plotter& plotter = *program.plotter;
   const std::string method_option = std::string("--") + plotter.method_option;
-  if (texts.method.empty() || texts.origin.empty() || texts.side.empty()) {
+  if (film && texts.method.empty()) {
+    error = "--film needs " + method_option + ", --from, --to and --frames";
+    return std::nullopt;
+  }
+  if (!film && (texts.method.empty() || texts.origin.empty() || texts.side.empty())) {
     error = "--render needs " + method_option + ", --origin and --side";
     return std::nullopt;
   }
@@ -62,6 +71,7 @@ std::optional<render::Request> render_request(const RenderTexts& texts, const Pr
     return std::nullopt;
   }
   request.method = static_cast<int>(*method);
+  if (film) return picture_options(texts, request, error) ? std::optional(request) : std::nullopt;
 
   const std::size_t comma = texts.origin.find(',');
   const std::optional<double> re = whole_number(texts.origin.substr(0, comma));
@@ -80,7 +90,14 @@ std::optional<render::Request> render_request(const RenderTexts& texts, const Pr
     return std::nullopt;
   }
   request.side = *side;
+  if (!picture_options(texts, request, error)) return std::nullopt;
+  error = render::check_request(request, plotter);
+  if (!error.empty()) return std::nullopt;
+  return request;
+}
 
+// The options of --render and --film that say how pictures are made.
+bool picture_options(const RenderTexts& texts, render::Request& request, std::string& error) {
   if (!texts.size.empty()) {
     const std::size_t x = texts.size.find('x');
     const std::optional<long> width = whole_count(texts.size.substr(0, x), render::kMaxSize);
@@ -88,7 +105,7 @@ std::optional<render::Request> render_request(const RenderTexts& texts, const Pr
         x == std::string::npos ? width : whole_count(texts.size.substr(x + 1), render::kMaxSize);
     if (!width || !height || *width < 1 || *height < 1) {
       error = "--size " + quoted(texts.size) + " is not W or WxH, each 1 to " + std::to_string(render::kMaxSize);
-      return std::nullopt;
+      return false;
     }
     request.width = static_cast<int>(*width);
     request.height = static_cast<int>(*height);
@@ -97,7 +114,7 @@ std::optional<render::Request> render_request(const RenderTexts& texts, const Pr
     const std::optional<long> threads = whole_count(texts.threads, 4096);
     if (!threads || *threads < 1) {
       error = "--threads " + quoted(texts.threads) + " is not 1 to 4096";
-      return std::nullopt;
+      return false;
     }
     request.threads = static_cast<int>(*threads);
   }
@@ -105,13 +122,11 @@ std::optional<render::Request> render_request(const RenderTexts& texts, const Pr
     const std::optional<long> k = whole_count(texts.supersample, render::kMaxSupersample);
     if (!k || *k < 1) {
       error = "--supersample " + quoted(texts.supersample) + " is not 1 to " + std::to_string(render::kMaxSupersample);
-      return std::nullopt;
+      return false;
     }
     request.supersample = static_cast<int>(*k);
   }
-  error = render::check_request(request, plotter);
-  if (!error.empty()) return std::nullopt;
-  return request;
+  return true;
 }
 
 // The option named in one of CLI11's messages ("--keys: 1 required TEXT missing").
@@ -130,6 +145,7 @@ void print_help(const Program& program) {
   std::printf(
       "Usage: %s [OPTION]...\n"
       "  or:  %s --render FILE.png --%s N --origin RE,IM --side S [OPTION]...\n"
+      "  or:  %s --film OUT --%s N --from RE,IM,SIDE --to RE,IM,SIDE --frames N [OPTION]...\n"
       "%s\n"
       "\n"
       "The program asks on its 80 x 25 text screen for the lower-left corner and the side\n"
@@ -171,6 +187,19 @@ void print_help(const Program& program) {
       "  --force          replace FILE when it is there\n"
       "  --quiet          no progress bar (it is shown only on a terminal anyway)\n"
       "\n"
+      "Films (a steady zoom from one view to another, frame by frame, each frame the\n"
+      "picture --render makes of its view; the picture options above apply):\n"
+      "  --film OUT       a folder (ending in / or already there) of frame-NNNNNN.png\n"
+      "                   with film.txt, or a video file: OUT.mp4 (H.264 4:4:4),\n"
+      "                   OUT.webm (VP9 4:4:4) or OUT.mkv (FFV1, lossless)\n"
+      "  --from RE,IM,SIDE  the first frame's view: lower-left corner and side\n"
+      "  --to RE,IM,SIDE  the last frame's view\n"
+      "  --frames N|A-B/N how many frames (1 to 1000000), or frames A to B of N\n"
+      "  --fps F          frames a second of the video (default 30)\n"
+      "  --list           print each frame's view and write nothing\n"
+      "A film into a folder goes on where it stopped: frames there whose hash matches\n"
+      "film.txt are kept.\n"
+      "\n"
       "Environment: BIOMORPH_GRAPHICS=kitty, sixel, iterm or cells forces how the terminal\n"
       "shows pictures (found out from the terminal otherwise).\n"
       "\n"
@@ -179,8 +208,10 @@ void print_help(const Program& program) {
       "cannot start or a file could not be written, 255 when graphics cannot start;\n"
       "Ctrl-C ends the program as SIGINT.\n"
       "With --render: 0 when the file is in place, 2 for a wrong command line or FILE,\n"
-      "1 when writing fails; Ctrl-C stops the render and leaves no file.\n",
-      program.name, program.name, program.plotter->method_option, program.summary, program.name,
+      "1 when writing fails; Ctrl-C stops the render and leaves no file.\n"
+      "With --film: the same; Ctrl-C keeps a folder's finished frames and leaves no video.\n",
+      program.name, program.name, program.plotter->method_option, program.name, program.plotter->method_option,
+      program.summary, program.name,
       method_usage.c_str(), program.plotter->method_option, program.plotter->methods);
 }
 
@@ -190,6 +221,8 @@ std::optional<Options> parse_command_line(int argc, char** argv, const Program& 
   bool keys_given = false, save_given = false, render_given = false, pace_given = false;
   std::string pace_text;
   RenderTexts render_texts;
+  film::FilmTexts film_texts;
+  bool film_given = false, from_given = false, to_given = false, frames_given = false, fps_given = false;
   const std::string method_option = std::string("--") + program.plotter->method_option;
 
   CLI::App app;
@@ -204,8 +237,9 @@ std::optional<Options> parse_command_line(int argc, char** argv, const Program& 
   app.add_flag("--exact", render_texts.exact);
   app.add_flag("--quiet", render_texts.quiet);
   app.add_flag("--force", render_texts.force);
+  app.add_flag("--list", film_texts.list);
   const std::vector<std::string> flags = {"--help",        "--version", "--headless", "--terminal", "--window",
-                                          "--no-graphics", "--exact",   "--quiet",    "--force"};
+                                          "--no-graphics", "--exact",   "--quiet",    "--force",    "--list"};
   struct Valued {
     const char* name;
     std::string* value;
@@ -224,6 +258,11 @@ std::optional<Options> parse_command_line(int argc, char** argv, const Program& 
       {"--size", &render_texts.size, &size_given},
       {"--threads", &render_texts.threads, &threads_given},
       {"--supersample", &render_texts.supersample, &supersample_given},
+      {"--film", &film_texts.out, &film_given},
+      {"--from", &film_texts.from, &from_given},
+      {"--to", &film_texts.to, &to_given},
+      {"--frames", &film_texts.frames, &frames_given},
+      {"--fps", &film_texts.fps, &fps_given},
   };
   std::vector<CLI::Option*> valued_options;
   for (const Valued& option : valued) {
@@ -279,7 +318,21 @@ std::optional<Options> parse_command_line(int argc, char** argv, const Program& 
                                     : display::DisplayKind::automatic;
   options.display.no_graphics = no_graphics;
 
-  if (render_given) {
+  if (render_given && film_given) {
+    usage_error(program, "choose one of --render and --film");
+    return std::nullopt;
+  }
+  const std::vector<std::pair<bool, std::string>> film_only = {
+      {from_given, "--from"}, {to_given, "--to"}, {frames_given, "--frames"}, {fps_given, "--fps"},
+      {film_texts.list, "--list"}};
+  const std::vector<std::pair<bool, std::string>> render_view = {{origin_given, "--origin"}, {side_given, "--side"}};
+  for (const auto& [given, name] : film_given ? render_view : film_only) {
+    if (given) {
+      usage_error(program, name + (film_given ? " is for --render (a film takes --from and --to)" : " is for --film"));
+      return std::nullopt;
+    }
+  }
+  if (render_given || film_given) {
     const char* display_option = headless      ? "--headless"
                                  : terminal    ? "--terminal"
                                  : window      ? "--window"
@@ -289,13 +342,19 @@ std::optional<Options> parse_command_line(int argc, char** argv, const Program& 
                                  : pace_given  ? "--pace"
                                                : nullptr;
     if (display_option != nullptr) {
-      usage_error(program, std::string("--render shows no display and takes no ") + display_option);
+      usage_error(program, std::string(film_given ? "--film" : "--render") + " shows no display and takes no " +
+                               display_option);
       return std::nullopt;
     }
     if (!options.help && !options.version) {
       std::string error;
-      options.render = render_request(render_texts, program, error);
-      if (!options.render) {
+      const std::optional<render::Request> picture = render_request(render_texts, program, film_given, error);
+      if (picture && film_given) {
+        options.film = film::film_request(film_texts, *picture, *program.plotter, error);
+      } else {
+        options.render = picture;
+      }
+      if (!options.render && !options.film) {
         usage_error(program, error);
         return std::nullopt;
       }
@@ -311,7 +370,7 @@ std::optional<Options> parse_command_line(int argc, char** argv, const Program& 
   };
   for (const auto& [given, name] : render_only) {
     if (given) {
-      usage_error(program, name + " is for --render");
+      usage_error(program, name + " is for --render and --film");
       return std::nullopt;
     }
   }

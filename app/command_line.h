@@ -8,6 +8,7 @@
 
 #include "app/paced_display.h"
 #include "display/factory.h"
+#include "film/film.h"
 #include "render/render.h"
 
 namespace app {
@@ -21,6 +22,7 @@ struct Options {
   bool version = false;
   std::optional<Pace> pace;                // --pace: drawing at a watchable pace
   std::optional<render::Request> render;  // --render: a picture file, no dialogue
+  std::optional<film::Request> film;      // --film: frames or a video file, no dialogue
 };
 
 inline constexpr int kUsageError = 2;

@@ -99,6 +99,7 @@ int run_program_unguarded(int argc, char** argv, const Program& program) {
     return 0;
   }
   if (options->render) return render::render_file(*options->render, *program.plotter);
+  if (options->film) return film::make_film(*options->film, *program.plotter);
   std::string error;
   if (!options->save_folder.empty() && !prepare_folder(options->save_folder, error)) {
     say_error(program, error);

@@ -8,6 +8,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
@@ -90,6 +91,8 @@ bool VideoEncoder::open(std::FILE* file, const VideoSettings& settings, std::str
   m_width = settings.width;
   m_height = settings.height;
   const Encoding encoding = encoding_of(settings.kind);
+  // The encoders' reports of their settings and statistics are not for the user.
+  av_log_set_level(AV_LOG_ERROR);
   const AVCodec* codec = avcodec_find_encoder_by_name(encoding.encoder);
   if (codec == nullptr) {
     error = std::string("this FFmpeg has no ") + encoding.encoder + " encoder";
