@@ -8,14 +8,14 @@
 #include <vector>
 
 #include "app/run_program.h"
-#include "display/printable.h"
+#include "files/printable.h"
+#include "files/quoted.h"
 #include "film/film_options.h"
-#include "render/quoted.h"
 
 namespace app {
 namespace {
 
-using render::quoted;
+using files::quoted;
 
 // A decimal number that fills the whole text.
 std::optional<double> whole_number(const std::string& text) {
@@ -137,7 +137,7 @@ std::string option_in(const std::string& message) { return message.substr(0, mes
 void usage_error(const Program& program, const std::string& message) {
   // Outside input in the message is shown escaped, so it cannot act on the terminal.
   std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.name,
-               display::printable(message).c_str(), program.name);
+               files::printable(message).c_str(), program.name);
 }
 
 void print_help(const Program& program) {

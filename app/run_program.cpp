@@ -14,8 +14,8 @@
 #include "app/command_line.h"
 #include "app/paced_display.h"
 #include "display/factory.h"
-#include "display/printable.h"
 #include "display/screen_files.h"
+#include "files/printable.h"
 #include "pc/machine.h"
 #include "plot/picture.h"
 
@@ -33,7 +33,7 @@ constexpr int kInterrupted = 130;
 // Says `message` on standard error after the program's name; outside input that it
 // quotes is shown escaped.
 void say_error(const Program& program, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", program.name, display::printable(message).c_str());
+  std::fprintf(stderr, "%s: %s\n", program.name, files::printable(message).c_str());
 }
 
 bool prepare_folder(const std::string& folder, std::string& error) {

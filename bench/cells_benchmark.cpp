@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "display/png.h"
 #include "display/terminal/screen_frames.h"
 #include "pc/graphics_screen.h"
+#include "png_reading.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ const char* const kPictures[] = {
 // A golden picture on a graphics screen; its labels are pixels only, so the text grid
 // is blank and nothing counts as text.
 bool load(const std::string& name, pc::GraphicsScreen& screen) {
-  const auto image = display::read_png(std::string(BIOMORPH_GOLDEN_FOLDER) + "/" + name + ".png");
+  const auto image = testing_support::read_png(std::string(BIOMORPH_GOLDEN_FOLDER) + "/" + name + ".png");
   if (!image || image->width != pc::kGraphicsWidth || image->height != pc::kGraphicsHeight) return false;
   for (int y = 0; y < image->height; ++y) {
     for (int x = 0; x < image->width; ++x) {

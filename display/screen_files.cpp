@@ -1,20 +1,11 @@
 #include "display/screen_files.h"
 
-#include <cstdio>
-
-#include "display/png.h"
+#include "display/screen_images.h"
+#include "files/picture_texts.h"
+#include "files/png.h"
 #include "pc/code_page_437.h"
 
 namespace display {
-namespace {
-
-std::string format_number(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
-}
-
-}  // namespace
 
 std::string grid_text(const pc::CellGrid& grid) {
   std::string out;
@@ -38,28 +29,20 @@ bool is_valid_snapshot_name(const std::string& name) {
 
 bool write_snapshot(const pc::Screens& screens, const std::string& folder, const std::string& name,
                     std::string& error) {
-  if (!write_file_replacing(join_path(folder, name + ".txt"), grid_text(screens.active_grid()), error)) return false;
-  const std::vector<std::uint8_t> png = encode_png(screen_image(screens), {}, error);
+  if (!files::write_file_replacing(files::join_path(folder, name + ".txt"), grid_text(screens.active_grid()), error)) {
+    return false;
+  }
+  const std::vector<std::uint8_t> png = files::encode_png(screen_image(screens), {}, error);
   if (png.empty()) return false;
-  return write_file_replacing(join_path(folder, name + ".png"),
-                              std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), error);
-}
-
-std::vector<PngText> picture_texts(const std::string& program, const std::string& method, double origin_x,
-                                   double origin_y, double side) {
-  return {
-      {"Software", program},
-      {"Title", program + ": " + method},
-      {"Method", method},
-      {"Origin", format_number(origin_x) + " " + format_number(origin_y)},
-      {"Side", format_number(side)},
-  };
+  return files::write_file_replacing(files::join_path(folder, name + ".png"),
+                                     std::string_view(reinterpret_cast<const char*>(png.data()), png.size()), error);
 }
 
 std::vector<std::uint8_t> picture_png(const plot::PictureInfo& info, const pc::GraphicsScreen& screen,
                                       std::string& error) {
-  return encode_png(graphics_image(screen),
-                    picture_texts(info.program, info.method, info.origin_x, info.origin_y, info.side), error);
+  return files::encode_png(graphics_image(screen),
+                           files::picture_texts(info.program, info.method, info.origin_x, info.origin_y, info.side),
+                           error);
 }
 
 std::string PictureSaver::save(const plot::PictureInfo& info, const pc::GraphicsScreen& screen, std::string& error) {

@@ -2,10 +2,11 @@
 // as text, and a picture) and the numbered picture files of --save.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
-#include "display/file_writing.h"
-#include "display/png.h"
+#include "files/file_writing.h"
 #include "pc/display_port.h"
 #include "plot/picture.h"
 
@@ -25,10 +26,6 @@ bool write_snapshot(const pc::Screens& screens, const std::string& folder, const
 // with '.', so that it always names a file inside the folder.
 bool is_valid_snapshot_name(const std::string& name);
 
-// The text chunks that say what a picture shows: Software, Title, Method, Origin, Side.
-std::vector<PngText> picture_texts(const std::string& program, const std::string& method, double origin_x,
-                                   double origin_y, double side);
-
 // The PNG of a picture that stands, with the text chunks that say what it shows.
 std::vector<std::uint8_t> picture_png(const plot::PictureInfo& info, const pc::GraphicsScreen& screen,
                                       std::string& error);
@@ -42,7 +39,7 @@ class PictureSaver {
   std::string save(const plot::PictureInfo& info, const pc::GraphicsScreen& screen, std::string& error);
 
  private:
-  NumberedFiles m_files;
+  files::NumberedFiles m_files;
 };
 
 }  // namespace display

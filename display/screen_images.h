@@ -3,22 +3,14 @@
 // the window and the web page all show these same images.
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
+#include "files/indexed_image.h"
 #include "pc/cell_grid.h"
 #include "pc/display_port.h"
 #include "pc/graphics_screen.h"
 
 namespace display {
 
-// An image of palette indices, row by row from the top.
-struct IndexedImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> indices;
-  std::vector<std::uint32_t> palette_rgb;  // 0xRRGGBB, at most 256 entries
-};
+using files::IndexedImage;
 
 // The graphics screen exactly: 320 x 200, the four colours.
 IndexedImage graphics_image(const pc::GraphicsScreen& screen);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "display/printable.h"
+#include "files/printable.h"
 
 #ifndef BIOMORPH_VERSION
 #define BIOMORPH_VERSION "unknown"
@@ -57,7 +57,7 @@ LoadedWindowModule load() {
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
     const char* why = dlerror();
-    loaded.problem = "the window display cannot be loaded: " + printable(why ? why : path);
+    loaded.problem = "the window display cannot be loaded: " + files::printable(why ? why : path);
     return loaded;
   }
   using Entry = const WindowModule* (*)();
@@ -65,7 +65,7 @@ LoadedWindowModule load() {
   const WindowModule* module = entry ? entry() : nullptr;
   if (module == nullptr || module->interface != kWindowModuleInterface ||
       std::string(module->version) != BIOMORPH_VERSION) {
-    loaded.problem = "the window display " + printable(path) + " is of another build of the program";
+    loaded.problem = "the window display " + files::printable(path) + " is of another build of the program";
     dlclose(handle);
     return loaded;
   }

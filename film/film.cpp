@@ -7,14 +7,14 @@
 #include "film/folder_film.h"
 #include "film/manifest.h"
 #include "film/video_film.h"
-#include "render/quoted.h"
+#include "files/quoted.h"
 #include "render/sample_grid.h"
 #include "render/stop_signals.h"
 
 namespace film {
 namespace {
 
-using render::quoted;
+using files::quoted;
 
 // The shortest decimal text that reads back as exactly `value`.
 std::string exact_number(double value) {

@@ -3,12 +3,12 @@
 #include <cctype>
 #include <cstdlib>
 
-#include "render/quoted.h"
+#include "files/quoted.h"
 
 namespace film {
 namespace {
 
-using render::quoted;
+using files::quoted;
 
 // A decimal number that fills the whole text.
 std::optional<double> number_in(const std::string& text) {

@@ -16,19 +16,19 @@
 #include <thread>
 #include <vector>
 
-#include "display/file_writing.h"
+#include "files/file_writing.h"
 #include "film/frame_stream.h"
 #include "film/manifest.h"
 #include "film/progress_sink.h"
-#include "render/output_file.h"
+#include "files/output_file.h"
 #include "render/png_stream.h"
-#include "render/quoted.h"
+#include "files/quoted.h"
 #include "render/row_pipeline.h"
 
 namespace film {
 namespace {
 
-using render::quoted;
+using files::quoted;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kLockDeadline = std::chrono::seconds(30);
@@ -119,7 +119,7 @@ class FolderLock {
 class ManifestKeeper {
  public:
   ManifestKeeper(std::string folder, Manifest manifest)
-      : m_folder(std::move(folder)), m_path(display::join_path(m_folder, kManifestName)),
+      : m_folder(std::move(folder)), m_path(files::join_path(m_folder, kManifestName)),
         m_manifest(std::move(manifest)), m_mine(m_manifest.views.size(), false) {}
 
   const Manifest& manifest() const { return m_manifest; }
@@ -144,7 +144,7 @@ class ManifestKeeper {
         }
       }
     }
-    if (!display::write_file_replacing(m_path, manifest_text(m_manifest), error)) return false;
+    if (!files::write_file_replacing(m_path, manifest_text(m_manifest), error)) return false;
     m_saved = Clock::now();
     // A long manifest (a film of many frames) is saved less often.
     m_interval = std::max<Clock::duration>(std::chrono::milliseconds(500), (m_saved - start) * 20);
@@ -172,9 +172,9 @@ class FolderSink : public FrameSink {
   bool begin_frame(long index, std::string& error) override {
     const long number = m_numbers[static_cast<std::size_t>(index)];
     const render::Request picture = frame_request(m_film, number);
-    m_path = display::join_path(m_folder, frame_file_name(number));
+    m_path = files::join_path(m_folder, frame_file_name(number));
     if (!m_file.open(m_path, true, error)) return false;
-    std::vector<display::PngText> texts = render::text_chunks(picture, m_plotter);
+    std::vector<files::PngText> texts = render::text_chunks(picture, m_plotter);
     texts.push_back({"Frame", std::to_string(number)});
     texts.push_back({"Of", std::to_string(m_film.frames)});
     m_png = std::make_unique<render::PngStream>();
@@ -213,7 +213,7 @@ class FolderSink : public FrameSink {
   const std::vector<long>& m_numbers;
   ManifestKeeper& m_keeper;
   std::string m_path;
-  render::OutputFile m_file;
+  files::OutputFile m_file;
   std::unique_ptr<render::PngStream> m_png;
 };
 
@@ -236,7 +236,7 @@ Manifest new_manifest(const Request& film, const render::Plotter& plotter) {
 // the folder holds something else, which only --force replaces.
 bool take_over_folder(const std::string& folder, bool there, bool force, Manifest& manifest, std::string& error) {
   if (!there) return true;
-  const std::optional<std::string> text = read_whole(display::join_path(folder, kManifestName));
+  const std::optional<std::string> text = read_whole(files::join_path(folder, kManifestName));
   if (text) {
     const std::optional<Manifest> old = parse_manifest(*text);
     if (old && old->same_film(manifest)) {
@@ -270,7 +270,7 @@ int make_folder_film(const Request& film, const render::Plotter& plotter, render
   struct stat info {};
   const bool there = ::stat(folder.c_str(), &info) == 0;
   if (there && !S_ISDIR(info.st_mode)) return fail(2, quoted(folder) + " is not a folder");
-  const std::string writable = there ? folder : display::folder_of(folder);
+  const std::string writable = there ? folder : files::folder_of(folder);
   if (::access(writable.c_str(), W_OK | X_OK) != 0) {
     return fail(2, (there ? "cannot write into " : "cannot make the folder ") + quoted(folder) + ": " +
                        std::strerror(errno));
@@ -287,7 +287,7 @@ int make_folder_film(const Request& film, const render::Plotter& plotter, render
   std::vector<long> numbers;
   for (long number = film.first; number <= film.last; ++number) {
     const std::string& hash = keeper.manifest().hashes[static_cast<std::size_t>(number - 1)];
-    if (!hash.empty() && file_sha256(display::join_path(folder, frame_file_name(number))) == hash) continue;
+    if (!hash.empty() && file_sha256(files::join_path(folder, frame_file_name(number))) == hash) continue;
     keeper.make(number);
     numbers.push_back(number);
   }

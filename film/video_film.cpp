@@ -7,15 +7,15 @@
 #include "film/progress_sink.h"
 #include "film/video_encoder.h"
 #include "pc/graphics_screen.h"
-#include "render/output_file.h"
+#include "files/output_file.h"
 #include "render/png_stream.h"
-#include "render/quoted.h"
+#include "files/quoted.h"
 #include "render/row_pipeline.h"
 
 namespace film {
 namespace {
 
-using render::quoted;
+using files::quoted;
 
 // Gathers each frame's rows as RGB pixels and hands the whole frame to the encoder.
 class VideoSink : public FrameSink {
@@ -56,7 +56,7 @@ class VideoSink : public FrameSink {
 std::vector<std::pair<std::string, std::string>> film_metadata(const Request& film, const render::Plotter& plotter) {
   std::vector<std::pair<std::string, std::string>> metadata;
   const render::Request first = frame_request(film, 1);
-  for (const display::PngText& text : render::text_chunks(first, plotter)) {
+  for (const files::PngText& text : render::text_chunks(first, plotter)) {
     // The view changes from frame to frame: From and To give the path instead.
     if (text.keyword == "Origin" || text.keyword == "Side") continue;
     metadata.emplace_back(text.keyword == "Title" ? "title" : text.keyword, text.text);
@@ -78,7 +78,7 @@ int make_video_film(const Request& film, Output kind, const render::Plotter& plo
     return status;
   };
   std::string error;
-  render::OutputFile file;
+  files::OutputFile file;
   if (!file.open(film.out, film.picture.force, error)) return fail(2, error);
 
   VideoSettings settings;

@@ -30,7 +30,7 @@ int PngStream::write_to_file(spng_ctx*, void* user, void* data, std::size_t leng
 }
 
 bool PngStream::start(std::FILE* file, int width, int height, PixelFormat format,
-                      const std::vector<display::PngText>& texts, std::string& error) {
+                      const std::vector<files::PngText>& texts, std::string& error) {
   m_file = file;
   m_row_bytes = row_bytes(width, format);
   m_ctx = spng_ctx_new(SPNG_CTX_ENCODER);

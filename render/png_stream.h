@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "display/png.h"
+#include "files/png.h"
 
 struct spng_ctx;
 
@@ -25,7 +25,7 @@ class PngStream {
   PngStream& operator=(const PngStream&) = delete;
 
   // Writes the header and text chunks to `file` and prepares for the rows.
-  bool start(std::FILE* file, int width, int height, PixelFormat format, const std::vector<display::PngText>& texts,
+  bool start(std::FILE* file, int width, int height, PixelFormat format, const std::vector<files::PngText>& texts,
              std::string& error);
   // The bytes of one row: packed four pixels a byte from the high bits (four colours),
   // or three bytes a pixel (RGB).

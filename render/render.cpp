@@ -7,11 +7,11 @@
 #include <thread>
 #include <vector>
 
-#include "display/screen_files.h"
-#include "render/output_file.h"
+#include "files/output_file.h"
+#include "files/picture_texts.h"
+#include "files/quoted.h"
 #include "render/png_stream.h"
 #include "render/progress.h"
-#include "render/quoted.h"
 #include "render/row_pipeline.h"
 #include "render/sample_grid.h"
 #include "render/stop_signals.h"
@@ -44,8 +44,8 @@ int thread_count(const Request& request) {
   return cores == 0 ? 1 : static_cast<int>(cores);
 }
 
-std::vector<display::PngText> text_chunks(const Request& request, const Plotter& plotter) {
-  std::vector<display::PngText> texts = display::picture_texts(
+std::vector<files::PngText> text_chunks(const Request& request, const Plotter& plotter) {
+  std::vector<files::PngText> texts = files::picture_texts(
       plotter.program, plotter.method_name(request.method), request.origin_x, request.origin_y, effective_side(request));
   texts.push_back({"Size", std::to_string(request.width) + "x" + std::to_string(request.height)});
   texts.push_back({"Arithmetic", request.exact ? "exact" : "fast"});
@@ -89,7 +89,7 @@ int render_file(const Request& request, const Plotter& plotter) {
   // Caught before the temporary file exists, so that no signal can leave it behind.
   StopSignals signals;
   std::string error;
-  OutputFile file;
+  files::OutputFile file;
   if (!file.open(request.path, request.force, error)) {
     std::fprintf(stderr, "%s: %s\n", program, error.c_str());
     return 2;
@@ -104,7 +104,7 @@ int render_file(const Request& request, const Plotter& plotter) {
   PngStream png;
   if (!png.start(file.stream(), request.width, request.height, pixel_format(request), text_chunks(request, plotter),
                  error)) {
-    std::fprintf(stderr, "%s: cannot write %s: %s\n", program, quoted(request.path).c_str(), error.c_str());
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", program, files::quoted(request.path).c_str(), error.c_str());
     return 1;
   }
   ProgressBar progress(stderr, !request.quiet && ::isatty(STDERR_FILENO) == 1, request.height);
@@ -122,7 +122,7 @@ int render_file(const Request& request, const Plotter& plotter) {
   }
   if (!complete) {
     const std::string why = !write_error.empty() ? write_error : error;
-    std::fprintf(stderr, "%s: cannot write %s: %s\n", program, quoted(request.path).c_str(), why.c_str());
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", program, files::quoted(request.path).c_str(), why.c_str());
     return 1;
   }
   if (!file.commit(error)) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "complex/complex.h"
-#include "display/png.h"
+#include "files/png.h"
 
 namespace render {
 
@@ -48,7 +48,7 @@ std::string check_request(const Request& request, const Plotter& plotter);
 
 // The text chunks of a rendered picture: the saved pictures' own, then how to make it
 // again (Size, Arithmetic, Supersample).
-std::vector<display::PngText> text_chunks(const Request& request, const Plotter& plotter);
+std::vector<files::PngText> text_chunks(const Request& request, const Plotter& plotter);
 
 // How many threads compute: --threads, or every core.
 int thread_count(const Request& request);

@@ -6,7 +6,7 @@
 # The build's jobs follow CMAKE_BUILD_PARALLEL_LEVEL when it is set, else one a core.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" run   # only what building and running needs
 program=biomorph
 if [ $# -gt 0 ] && { [ "$1" = biomorph ] || [ "$1" = radiolar ]; }; then program="$1"; shift; fi
 build="$root/build"
@@ -40,7 +40,8 @@ log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 # Once configured, the build reconfigures itself when a CMakeLists.txt changes.
 configure() {
-  [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >"$log" 2>&1
+  [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release \
+    -DBIOMORPH_TESTS=OFF -DBIOMORPH_BENCHMARKS=OFF >"$log" 2>&1
 }
 build_programs() {
   configure &&

@@ -1,32 +1,61 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need. Run as root,
-# or as a user who may use sudo. Packages already installed are left alone.
+# Installs the Debian packages that a profile needs. Run as root, or as a user who may
+# use sudo. Packages already installed are left alone.
+#
+# Usage: scripts/setup.sh [PROFILE]...   (default: test)
+#   run    building and running the programs, the window display included (scripts/run.sh)
+#   web    building the web page (scripts/web.sh)
+#   fuzz   building and running the fuzz targets (scripts/fuzz.sh)
+#   test   everything the tests need: run, web and fuzz, and the tests' own tools (scripts/test.sh)
+#
+# To add a package, add it to the list of the profile that needs it, with why.
 set -euo pipefail
 
-packages=(
-  # build
+run_packages=(
   build-essential cmake pkg-config
   libspng-dev zlib1g-dev     # PNG pictures
   console-setup-linux        # the public-domain console fonts the 8 x 8 font is made from
-  libgtest-dev libgmock-dev libbenchmark-dev
   libcli11-dev               # the command line
   libhwy-dev libsleef-dev    # --render's fast arithmetic: vectors, and sin, cos, sinh, cosh, exp on them
-  clang libclang-rt-14-dev   # the fuzz targets (libFuzzer), built in a tree of their own
-  # displays
   libsdl2-dev                # the window display
+  libx11-dev                 # the window display's handler for a lost X server
+)
+web_packages=(
+  build-essential cmake zlib1g-dev console-setup-linux  # the build-time font converter, built natively
+  emscripten bzip2           # bzip2: zlib's source archive, unpacked by scripts/web.sh
+)
+fuzz_packages=(
+  "${run_packages[@]}"
+  clang libclang-rt-14-dev   # the fuzz targets (libFuzzer), built in a tree of their own
+)
+test_packages=(
+  "${run_packages[@]}" "${web_packages[@]}" "${fuzz_packages[@]}"
+  libgtest-dev libgmock-dev libbenchmark-dev
   # end-to-end tests of the displays
   tmux xvfb xterm xdotool x11-apps imagemagick
-  libx11-dev python3         # the window session test: its close-the-window tool and its script
+  python3                    # the test scripts (standard library only)
   # packaging and the tests of the installed programs
   dpkg-dev lintian           # cpack's dependencies of the .deb (dpkg-shlibdeps), and its check
   man-db bash-completion desktop-file-utils  # manual pages, completion and desktop entries as installed
-  # the web page: its build and its tests in a real browser
-  emscripten bzip2           # bzip2: zlib's source archive, unpacked by scripts/web.sh
+  # the web page's tests in a real browser
   chromium chromium-driver python3-selenium
 )
 
+profiles=("$@")
+[ ${#profiles[@]} -gt 0 ] || profiles=(test)
+wanted=()
+for profile in "${profiles[@]}"; do
+  case "$profile" in
+    run) wanted+=("${run_packages[@]}") ;;
+    web) wanted+=("${web_packages[@]}") ;;
+    fuzz) wanted+=("${fuzz_packages[@]}") ;;
+    test) wanted+=("${test_packages[@]}") ;;
+    *) echo "setup: unknown profile '$profile' (run, web, fuzz or test)" >&2; exit 2 ;;
+  esac
+done
+
 missing=()
-for package in "${packages[@]}"; do
+for package in $(printf '%s\n' "${wanted[@]}" | sort -u); do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$package")
   fi

@@ -3,7 +3,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-bash "$root/scripts/setup.sh"
+bash "$root/scripts/setup.sh" test
 jobs="${BIOMORPH_JOBS:-$(nproc)}"   # BIOMORPH_JOBS: fewer jobs on a shared machine
 for variant in normal sanitize; do
   build="$root/build-test-$variant"

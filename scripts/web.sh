@@ -9,7 +9,7 @@ build="${BIOMORPH_WEB_BUILD:-$root/build-web}"
 serve=1
 [ "${1:-}" = --build ] && serve=0
 
-bash "$root/scripts/setup.sh" || true
+bash "$root/scripts/setup.sh" web || true
 if ! command -v emcc >/dev/null; then
   echo "web: emscripten is not installed and cannot be installed here" >&2
   exit 77

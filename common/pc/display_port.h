@@ -15,6 +15,16 @@ namespace pc {
 
 enum class VideoMode { text, graphics };
 
+// Where the programs draw their picture on the graphics screen, with the labels of its
+// graph frame around it: a display that treats the picture apart from the text (a
+// terminal aligning the labels to its edges) takes its place from here.
+struct PictureArea {
+  int left = 0;  // the first pixel column
+  int top = 0;   // the first pixel row
+  int size = 0;  // pixels a side
+};
+inline constexpr PictureArea kPictureArea{51, 0, 150};
+
 // The screens as a display sees them: the text screen, the graphics screen and the
 // mode in force, read-only.
 class Screens {

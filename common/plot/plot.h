@@ -6,12 +6,13 @@
 
 #include "complex/complex.h"
 #include "pc/console.h"
+#include "pc/display_port.h"
 #include "plot/picture.h"
 
 namespace plot {
 
-inline constexpr int kPictureSize = 150;
-inline constexpr int kPictureLeft = 50;  // pixel column x_counter + 50
+inline constexpr int kPictureSize = pc::kPictureArea.size;
+inline constexpr int kPictureLeft = pc::kPictureArea.left - 1;  // pixel column x_counter + 50
 
 // The side length divided by 150 in the extended format, rounded to single precision.
 inline float increment_per_count(float side) {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "display/printable.h"
 #include "display/screen_files.h"
+#include "files/printable.h"
 
 namespace display {
 
@@ -94,7 +94,7 @@ void HeadlessDisplay::shut_down(const pc::Screens& screens) {
 }
 
 void HeadlessDisplay::report_failure(const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", m_options.program.c_str(), printable(message).c_str());
+  std::fprintf(stderr, "%s: %s\n", m_options.program.c_str(), files::printable(message).c_str());
 }
 
 }  // namespace display

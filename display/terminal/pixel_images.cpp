@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "display/png.h"
+#include "files/png.h"
 
 namespace display::terminal {
 namespace {
@@ -135,7 +135,7 @@ std::string sixel_band(const BandPixels& pixels) {
 }
 
 std::string iterm_band(const BandPixels& pixels) {
-  IndexedImage image;
+  files::IndexedImage image;
   image.width = pixels.width;
   image.height = pixels.height;
   image.palette_rgb.assign(pc::kPaletteRgb.begin(), pc::kPaletteRgb.end());
@@ -146,7 +146,7 @@ std::string iterm_band(const BandPixels& pixels) {
     }
   }
   std::string error;
-  const std::vector<std::uint8_t> png = encode_png(image, {}, error);
+  const std::vector<std::uint8_t> png = files::encode_png(image, {}, error);
   if (png.empty()) return {};
   return "\x1b]1337;File=inline=1;size=" + std::to_string(png.size()) + ";width=" + std::to_string(image.width) +
          "px;height=" + std::to_string(image.height) + "px;preserveAspectRatio=0;doNotMoveCursor=1:" +

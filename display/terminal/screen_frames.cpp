@@ -6,7 +6,7 @@
 #include <string>
 
 #include "pc/code_page_437.h"
-#include "plot/plot.h"
+#include "pc/display_port.h"
 
 namespace display::terminal {
 namespace {
@@ -18,8 +18,8 @@ constexpr double kScreenShape = 4.0 / 3.0;
 
 // Where the programs draw their picture on the graphics screen: labels left of it keep
 // to its left edge, labels right of it to its right edge.
-constexpr int kPictureFirstX = plot::kPictureLeft + 1;
-constexpr int kPictureLastX = plot::kPictureLeft + plot::kPictureSize;
+constexpr int kPictureFirstX = pc::kPictureArea.left;
+constexpr int kPictureLastX = pc::kPictureArea.left + pc::kPictureArea.size - 1;
 
 // Runs of text on one row of the graphics screen's grid are apart where three or more
 // blanks stand between them ("C =  0.50" is one run).

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <utility>
 
-#include "display/printable.h"
 #include "display/terminal/screen_frames.h"
 #include "display/terminal/terminal_display.h"
 #include "display/terminal/terminal_session.h"
+#include "files/printable.h"
 
 namespace display {
 namespace {

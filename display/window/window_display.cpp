@@ -9,9 +9,9 @@
 #include <X11/Xlib.h>
 #endif
 
-#include "display/png.h"
 #include "display/screen_images.h"
 #include "display/window/key_translation.h"
+#include "files/png.h"
 
 namespace display {
 namespace {
@@ -258,7 +258,7 @@ bool WindowDisplay::capture(const pc::Screens& screens, WindowFrame& out, std::s
 
 void WindowDisplay::print_screen(const pc::Screens& screens) {
   std::string why;
-  const std::vector<std::uint8_t> bytes = encode_png(screen_image(screens), {}, why);
+  const std::vector<std::uint8_t> bytes = files::encode_png(screen_image(screens), {}, why);
   std::optional<std::string> saved;
   if (!bytes.empty()) {
     saved = m_screen_files.write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), why);

@@ -12,8 +12,8 @@
 #include <string>
 
 #include "display/display.h"
-#include "display/file_writing.h"
 #include "display/window/window_frame.h"
+#include "files/file_writing.h"
 
 namespace display {
 
@@ -106,7 +106,7 @@ class WindowDisplay : public Display {
 
   bool m_closed = false;
   bool m_shut_down = false;
-  NumberedFiles m_screen_files;
+  files::NumberedFiles m_screen_files;
   std::string m_error;
 };
 

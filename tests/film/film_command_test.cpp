@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "../render/render_run.h"
-#include "display/png.h"
+#include "png_reading.h"
 #include "harness.h"
 
 namespace {
@@ -51,7 +51,7 @@ std::vector<std::string> words_of(const std::string& line) {
 }
 
 std::string text_chunk(const std::string& png, const std::string& keyword) {
-  for (const auto& text : display::read_png_texts(png)) {
+  for (const auto& text : testing_support::read_png_texts(png)) {
     if (text.keyword == keyword) return text.text;
   }
   return "(none)";
@@ -130,8 +130,8 @@ TEST(FilmCommand, EachFrameIsTheRenderOfItsListedView) {
       const fs::path rendered = logs / ("render-" + std::to_string(k) + ".png");
       const Ended render = run(*film.binary, with({"--render", rendered.string(), words[1], words[2], words[3], words[4]}, picture), logs);
       ASSERT_EQ(render.exit_status, 0) << render.standard_error;
-      const auto a = display::read_png(frame.string());
-      const auto b = display::read_png(rendered.string());
+      const auto a = testing_support::read_png(frame.string());
+      const auto b = testing_support::read_png(rendered.string());
       ASSERT_TRUE(a && b) << frame;
       EXPECT_EQ(a->width, b->width);
       EXPECT_EQ(a->height, b->height);
@@ -266,7 +266,7 @@ TEST(FilmCommand, VideosHaveTheSizeFramesAndRateAskedAndFfv1KeepsThePixels) {
   for (int k = 1; k <= 12; ++k) {
     char name[32];
     std::snprintf(name, sizeof name, "frame-%06d.png", k);
-    const auto png = display::read_png((frames / name).string());
+    const auto png = testing_support::read_png((frames / name).string());
     ASSERT_TRUE(png);
     int differing = 0;
     for (std::size_t i = 0; i < png->pixels.size(); ++i) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "counting_display.h"
-#include "display/png.h"
+#include "display/screen_images.h"
 #include "golden.h"
 #include "harness.h"
 #include "plot/plot.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "counting_display.h"
-#include "display/png.h"
+#include "display/screen_images.h"
 #include "golden.h"
 #include "harness.h"
 

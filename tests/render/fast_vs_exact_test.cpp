@@ -1,6 +1,6 @@
 // The fast arithmetic against the exact one over many random regions of the kind the
-// programs draw: the share of pixels whose colour differs stays below the figure the
-// README states. Built once for each program, with that program's plotter.
+// programs draw: the share of pixels whose colour differs stays below the figure that
+// doc/render.md states. Built once for each program, with that program's plotter.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,7 +19,7 @@
 
 namespace {
 
-// The README's figure: fewer than 5 differing pixels in a million.
+// doc/render.md's figure: fewer than 5 differing pixels in a million.
 constexpr double kMostDifferingShare = 5e-6;
 
 #ifdef RENDER_TEST_RADIOLAR

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "display/png.h"
+#include "png_reading.h"
 #include "harness.h"
 #include "render_run.h"
 #include "session.h"
@@ -24,7 +24,7 @@ using testing_support::temp_folder;
 const std::string kBiomorph = BIOMORPH_BIN;
 const std::string kRadiolar = RADIOLAR_BIN;
 
-std::string text_chunk(const std::vector<display::PngText>& texts, const std::string& keyword) {
+std::string text_chunk(const std::vector<files::PngText>& texts, const std::string& keyword) {
   for (const auto& text : texts) {
     if (text.keyword == keyword) return text.text;
   }
@@ -57,7 +57,7 @@ TEST(RenderCommand, ExactAt150IsThePictureTheProgramSaves) {
     const auto session = testing_support::run_session(region.binary, script);
     ASSERT_EQ(session.exit_status, 0) << session.standard_error;
     const std::string program = std::filesystem::path(region.binary).filename();
-    const auto saved = display::read_png((session.folder / (program + "-0001.png")).string());
+    const auto saved = testing_support::read_png((session.folder / (program + "-0001.png")).string());
     ASSERT_TRUE(saved);
 
     const auto folder = temp_folder("out");
@@ -69,7 +69,7 @@ TEST(RenderCommand, ExactAt150IsThePictureTheProgramSaves) {
                             logs);
     ASSERT_EQ(ended.exit_status, 0) << ended.standard_error;
     EXPECT_EQ(ended.standard_error, "");
-    const auto rendered = display::read_png(file);
+    const auto rendered = testing_support::read_png(file);
     ASSERT_TRUE(rendered);
     ASSERT_EQ(rendered->width, 150);
     ASSERT_EQ(rendered->height, 150);
@@ -82,8 +82,8 @@ TEST(RenderCommand, ExactAt150IsThePictureTheProgramSaves) {
     }
     EXPECT_EQ(differing, 0);
 
-    const auto saved_texts = display::read_png_texts((session.folder / (program + "-0001.png")).string());
-    const auto texts = display::read_png_texts(file);
+    const auto saved_texts = testing_support::read_png_texts((session.folder / (program + "-0001.png")).string());
+    const auto texts = testing_support::read_png_texts(file);
     for (const char* keyword : {"Software", "Method", "Origin", "Side"}) {
       EXPECT_EQ(text_chunk(texts, keyword), text_chunk(saved_texts, keyword)) << keyword;
     }
@@ -112,11 +112,11 @@ TEST(RenderCommand, SizesSupersamplingAndTheFastArithmeticGiveTheirFiles) {
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Ended ended = run(kBiomorph, args, logs);
     ASSERT_EQ(ended.exit_status, 0) << ended.standard_error;
-    const auto picture = display::read_png(file);
+    const auto picture = testing_support::read_png(file);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->width, c.width);
     EXPECT_EQ(picture->height, c.height);
-    const auto texts = display::read_png_texts(file);
+    const auto texts = testing_support::read_png_texts(file);
     EXPECT_EQ(text_chunk(texts, "Size"), std::to_string(c.width) + "x" + std::to_string(c.height));
     EXPECT_EQ(text_chunk(texts, "Arithmetic"), c.arithmetic);
     EXPECT_EQ(files_in(folder), std::vector<std::string>{"picture.png"});
@@ -133,7 +133,7 @@ TEST(RenderCommand, TheFastArithmeticSaysWhenTheSideIsTooSmallForIt) {
   EXPECT_EQ(ended.exit_status, 0);
   EXPECT_NE(ended.standard_error.find("is too small for double precision to separate the pixels"), std::string::npos)
       << ended.standard_error;
-  EXPECT_TRUE(display::read_png((folder / "tiny.png").string()));
+  EXPECT_TRUE(testing_support::read_png((folder / "tiny.png").string()));
 }
 
 TEST(RenderCommand, SupersamplingAveragesTheColours) {
@@ -148,7 +148,7 @@ TEST(RenderCommand, SupersamplingAveragesTheColours) {
                 logs)
                 .exit_status,
             0);
-  const auto picture = display::read_png(file);
+  const auto picture = testing_support::read_png(file);
   ASSERT_TRUE(picture);
   int mixed = 0;
   for (const std::uint32_t rgb : picture->pixels) mixed += rgb != 0x000000 && rgb != 0xFFFFFF;
@@ -269,7 +269,7 @@ TEST(RenderCommand, AFileOrFolderThatCannotTakeThePictureIsReported) {
       run(kBiomorph, {"--render", existing, "--formula", "1", "--origin", "-2,-2", "--side", "4", "--size", "16", "--force"},
           logs);
   EXPECT_EQ(forced.exit_status, 0) << forced.standard_error;
-  EXPECT_TRUE(display::read_png(existing));
+  EXPECT_TRUE(testing_support::read_png(existing));
   EXPECT_EQ(files_in(folder).size(), 3u);
 }
 

@@ -1,8 +1,8 @@
 // Whole sessions of the real biomorph binary on the headless display.
 #include <gtest/gtest.h>
 
-#include "display/png.h"
 #include "golden.h"
+#include "png_reading.h"
 #include "session.h"
 
 namespace {
@@ -188,7 +188,7 @@ TEST(BiomorphSession, EveryPictureIsSavedWithItsDescription) {
   EXPECT_EQ(r.exit_status, 0);
   ASSERT_TRUE(r.has_file("biomorph-0001.png"));
   ASSERT_TRUE(r.has_file("biomorph-0002.png"));
-  const auto texts = display::read_png_texts((r.folder / "biomorph-0002.png").string());
+  const auto texts = testing_support::read_png_texts((r.folder / "biomorph-0002.png").string());
   std::map<std::string, std::string> by_key;
   for (const auto& t : texts) by_key[t.keyword] = t.text;
   EXPECT_EQ(by_key["Software"], "biomorph");
@@ -196,7 +196,7 @@ TEST(BiomorphSession, EveryPictureIsSavedWithItsDescription) {
   EXPECT_EQ(by_key["Origin"], "-2 -2");
   EXPECT_EQ(by_key["Side"], "4");
   // A second run into the same folder never replaces a picture.
-  const auto first = display::read_png((r.folder / "biomorph-0001.png").string());
+  const auto first = testing_support::read_png((r.folder / "biomorph-0001.png").string());
   ASSERT_TRUE(first);
   testing_support::expect_image_matches_golden(
       [&] {
@@ -216,7 +216,7 @@ TEST(BiomorphSession, AKeyDuringDrawingStopsThePicture) {
   const auto r = run_session(kBiomorph, kToMenu + "1\n{after-pixels 300}{snap stopped}q{snap prompt}n\n");
   EXPECT_EQ(r.exit_status, 0);
   // The key came during drawing: the picture stands with two rows, and the program went on.
-  const auto picture = display::read_png((r.folder / "biomorph-0001.png").string());
+  const auto picture = testing_support::read_png((r.folder / "biomorph-0001.png").string());
   ASSERT_TRUE(picture);
   int painted_rows = 0;
   for (int y = 0; y < 150; ++y) {

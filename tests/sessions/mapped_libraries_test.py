@@ -2,7 +2,9 @@
 """Which shared libraries a session of the real program loads: a headless session (a
 whole picture) and a terminal session (in a pseudo-terminal, with a desktop named)
 must load no SDL library; --window loads the window display's module and SDL with it
-(the check's own proof that it sees a loaded SDL).
+(the check's own proof that it sees a loaded SDL). No session loads the libraries that
+only films and posters use (FFmpeg's, libvips and GLib with it): they take milliseconds
+to load, so whatever needs them is a module loaded when needed, as the window is.
 
 The dynamic loader names every library it loads, at start and by dlopen, in its
 LD_DEBUG=files log; the running terminal session's /proc/PID/maps is read as well.
@@ -25,6 +27,9 @@ import time
 
 DEADLINE = 20.0
 SDL = re.compile(r"libSDL2[-.\w]*\.so")
+# Libraries of films and posters alone, and the large libraries they bring.
+HEAVY = re.compile(r"lib(avcodec|avformat|avutil|swscale|swresample|vips|glib-2\.0|gobject-2\.0|x264|x265|vpx)"
+                   r"[-.\w]*\.so")
 
 
 class Failure(Exception):
@@ -129,6 +134,10 @@ def main():
             raise Failure(f"{case}: SDL was not loaded; loaded: {sorted(loaded)}")
         if not wants_sdl and (sdl_loaded or sdl_mapped):
             raise Failure(f"{case}: the session loaded {sdl_loaded or sdl_mapped}")
+        heavy = sorted(name for name in loaded | set(mapped or ()) if HEAVY.search(name))
+        if heavy:
+            raise Failure(f"{case}: the session loaded {heavy}, which only films or posters need: "
+                          "load them in a module when they are needed")
     except Failure as failure:
         print(f"FAIL: {failure}", file=sys.stderr)
         return 1

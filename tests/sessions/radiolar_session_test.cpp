@@ -1,8 +1,8 @@
 // Whole sessions of the real radiolar binary on the headless display.
 #include <gtest/gtest.h>
 
-#include "display/png.h"
 #include "golden.h"
+#include "png_reading.h"
 #include "session.h"
 
 namespace {
@@ -77,12 +77,12 @@ TEST(RadiolarSession, APictureInEachMethod) {
     SCOPED_TRACE(method);
     const auto r = run_session(kRadiolar, kToMenu + std::to_string(method) + "\nqn\n");
     EXPECT_EQ(r.exit_status, 0);
-    const auto saved = display::read_png((r.folder / "radiolar-0001.png").string());
+    const auto saved = testing_support::read_png((r.folder / "radiolar-0001.png").string());
     ASSERT_TRUE(saved);
-    const auto golden = display::read_png(testing_support::golden_path("radiolar-method-" + std::to_string(method) + ".png").string());
+    const auto golden = testing_support::read_png(testing_support::golden_path("radiolar-method-" + std::to_string(method) + ".png").string());
     ASSERT_TRUE(golden);
     EXPECT_EQ(saved->pixels, golden->pixels);
-    const auto texts = display::read_png_texts((r.folder / "radiolar-0001.png").string());
+    const auto texts = testing_support::read_png_texts((r.folder / "radiolar-0001.png").string());
     bool named = false;
     for (const auto& t : texts) named |= t.keyword == "Method" && !t.text.empty();
     EXPECT_TRUE(named);

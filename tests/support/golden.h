@@ -10,8 +10,10 @@
 #include <sstream>
 #include <string>
 
-#include "display/file_writing.h"
-#include "display/png.h"
+#include "display/screen_images.h"
+#include "files/file_writing.h"
+#include "files/png.h"
+#include "png_reading.h"
 
 namespace testing_support {
 
@@ -27,7 +29,7 @@ inline std::filesystem::path actual_path_for(const std::filesystem::path& golden
 
 inline void expect_image_matches_golden(const display::IndexedImage& image, const std::string& name) {
   const std::filesystem::path golden = golden_path(name);
-  const auto expected = display::read_png(golden.string());
+  const auto expected = read_png(golden.string());
   std::string difference;
   if (!expected) {
     difference = "the golden picture is missing";
@@ -51,9 +53,9 @@ inline void expect_image_matches_golden(const display::IndexedImage& image, cons
   if (difference.empty()) return;
   std::string error;
   const std::filesystem::path actual = actual_path_for(golden);
-  const std::vector<std::uint8_t> png = display::encode_png(image, {}, error);
-  display::write_file_replacing(actual.string(), std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
-                                error);
+  const std::vector<std::uint8_t> png = files::encode_png(image, {}, error);
+  files::write_file_replacing(actual.string(), std::string_view(reinterpret_cast<const char*>(png.data()), png.size()),
+                              error);
   ADD_FAILURE() << golden << ": " << difference << "; the actual picture is " << actual;
 }
 

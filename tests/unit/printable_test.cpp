@@ -1,4 +1,4 @@
-#include "display/printable.h"
+#include "files/printable.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +21,7 @@ TEST(Printable, ControlsAndBrokenUtf8AreEscapedTextIsKept) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(display::printable(c.text), c.shown);
+    EXPECT_EQ(files::printable(c.text), c.shown);
   }
 }
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "display/png.h"
+#include "png_reading.h"
 #include "harness.h"
 
 namespace {
@@ -26,7 +26,7 @@ TEST(PictureSaver, NumbersInOrderAndNeverReplacesAFile) {
   std::string text;
   std::getline(kept, text);
   EXPECT_EQ(text, "someone else's file");
-  const auto picture = display::read_png((folder / "biomorph-0002.png").string());
+  const auto picture = testing_support::read_png((folder / "biomorph-0002.png").string());
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->width, 320);
   EXPECT_EQ(picture->height, 200);

@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "display/png.h"
 #include "display/window/window_factory.h"
 #include "pc/machine.h"
+#include "png_reading.h"
 
 namespace display {
 namespace {
@@ -213,7 +213,7 @@ TEST_F(WindowDisplayTest, PrintScreenSavesTheScreenWithoutPassingTheKeyOn) {
   EXPECT_FALSE(m_machine->keyboard().has_key()) << "PrtSc went on to the program";
   EXPECT_EQ(fs::file_size(earlier), 0u);
 
-  const auto saved = read_png((m_folder / "screen-0002.png").string());
+  const auto saved = testing_support::read_png((m_folder / "screen-0002.png").string());
   ASSERT_TRUE(saved.has_value());
   ASSERT_EQ(saved->width, 320);
   ASSERT_EQ(saved->height, 200);

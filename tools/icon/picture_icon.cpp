@@ -1,6 +1,6 @@
 // Build-time tool: makes a square desktop icon from a saved graphics screen by cutting
-// out the 150 x 150 picture (columns 51 to 200, rows 0 to 149) and scaling it to the
-// icon's size, averaging the screen pixels each icon pixel covers.
+// out the picture (columns 51 to 200, rows 0 to 149: pc::kPictureArea) and scaling it
+// to the icon's size, averaging the screen pixels each icon pixel covers.
 //   picture_icon SCREEN.png SIZE ICON.png
 #include <spng.h>
 
@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "pc/display_port.h"
+
 namespace {
 
-constexpr int kPictureLeft = 51;
-constexpr int kPictureTop = 0;
-constexpr int kPictureSide = 150;
+constexpr int kPictureLeft = pc::kPictureArea.left;
+constexpr int kPictureTop = pc::kPictureArea.top;
+constexpr int kPictureSide = pc::kPictureArea.size;
 
 struct Rgb8Image {
   int width = 0;

@@ -1,11 +1,11 @@
-#include "display/printable.h"
+#include "files/printable.h"
 
 #include <cstdint>
 #include <cstdio>
 
 #include "pc/utf8.h"
 
-namespace display {
+namespace files {
 namespace {
 
 void escape_bytes(std::string_view bytes, std::string& out) {
@@ -47,4 +47,4 @@ std::string printable(std::string_view text) {
   return out;
 }
 
-}  // namespace display
+}  // namespace files

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-namespace display {
+namespace files {
 
 // `folder` and `name` joined with one '/'.
 std::string join_path(const std::string& folder, const std::string& name);
@@ -76,4 +76,4 @@ class NumberedFiles {
   int m_next_number = 1;
 };
 
-}  // namespace display
+}  // namespace files

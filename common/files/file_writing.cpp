@@ -1,4 +1,4 @@
-#include "display/file_writing.h"
+#include "files/file_writing.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-namespace display {
+namespace files {
 namespace {
 
 constexpr int kMaxNumber = 9999;
@@ -164,4 +164,4 @@ std::optional<std::string> NumberedFiles::write(std::string_view bytes, std::str
   return std::nullopt;
 }
 
-}  // namespace display
+}  // namespace files

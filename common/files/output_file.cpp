@@ -1,12 +1,12 @@
-#include "render/output_file.h"
+#include "files/output_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "render/quoted.h"
+#include "files/quoted.h"
 
-namespace render {
+namespace files {
 namespace {
 
 // Makes a rename or link in `folder` last across a crash.
@@ -51,8 +51,8 @@ bool OutputFile::commit(std::string& error) {
     return false;
   }
   m_file.discard();  // after a link, the temporary name goes; after a rename, there is none
-  sync_folder(display::folder_of(m_path));
+  sync_folder(folder_of(m_path));
   return true;
 }
 
-}  // namespace render
+}  // namespace files

@@ -5,8 +5,8 @@
 
 #include <string>
 
-namespace render {
+namespace files {
 
 std::string quoted(const std::string& text);
 
-}  // namespace render
+}  // namespace files

@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <string>
 
-#include "display/file_writing.h"
+#include "files/file_writing.h"
 
-namespace render {
+namespace files {
 
 class OutputFile {
  public:
@@ -30,8 +30,8 @@ class OutputFile {
 
  private:
   std::string m_path;
-  display::TemporaryFile m_file;
+  TemporaryFile m_file;
   bool m_replace = false;
 };
 
-}  // namespace render
+}  // namespace files

@@ -1,8 +1,8 @@
-#include "render/quoted.h"
+#include "files/quoted.h"
 
-#include "display/printable.h"
+#include "files/printable.h"
 
-namespace render {
+namespace files {
 
 std::string quoted(const std::string& text) {
   std::string out;
@@ -11,7 +11,7 @@ std::string quoted(const std::string& text) {
     out += c;
   }
   // Control characters and bytes that are not UTF-8 by the one rule of every message.
-  return "'" + display::printable(out) + "'";
+  return "'" + printable(out) + "'";
 }
 
-}  // namespace render
+}  // namespace files

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-namespace display {
+namespace files {
 
 // `text` with control characters (C0, DEL and C1) and bytes that are not UTF-8 written
 // as \xHH; printable UTF-8 text is kept as it is.
 std::string printable(std::string_view text);
 
-}  // namespace display
+}  // namespace files
