@@ -8,11 +8,10 @@
 #include <string>
 
 #include "film/film_path.h"
+#include "film/output_kind.h"
 #include "render/render.h"
 
 namespace film {
-
-enum class Output { folder, mp4, webm, mkv };
 
 struct Request {
   std::string out;          // a folder (ending in / or already there) or FILE.mp4, .webm, .mkv
@@ -22,13 +21,12 @@ struct Request {
   long frames = 1;
   long first = 1;  // the frames made, from 1: all of them, or those of --frames A-B/N
   long last = 1;
-  double fps = 30.0;
+  double fps = kDefaultFps;
   bool list = false;  // print each frame's view instead
 };
 
 inline constexpr long kMaxFrames = 1000000;
 inline constexpr double kMaxFps = 1000.0;
-inline constexpr double kDefaultFps = 30.0;
 
 // What `out` names, or nothing for an unknown extension.
 std::optional<Output> output_kind(const std::string& out);

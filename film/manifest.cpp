@@ -1,14 +1,7 @@
 #include "film/manifest.h"
 
 #include <cstdio>
-#include <cstdint>
-#include <memory>
-#include <vector>
 
-extern "C" {
-#include <libavutil/mem.h>
-#include <libavutil/sha.h>
-}
 
 namespace film {
 namespace {
@@ -76,33 +69,6 @@ std::optional<Manifest> parse_manifest(std::string_view text) {
   }
   if (!has_command) return std::nullopt;
   return manifest;
-}
-
-std::string file_sha256(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return {};
-  const std::unique_ptr<AVSHA, decltype(&av_free)> sha(av_sha_alloc(), &av_free);
-  if (!sha || av_sha_init(sha.get(), 256) != 0) {
-    std::fclose(file);
-    return {};
-  }
-  std::vector<std::uint8_t> buffer(1 << 16);
-  std::size_t got = 0;
-  while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) {
-    av_sha_update(sha.get(), buffer.data(), got);
-  }
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return {};
-  std::uint8_t digest[32];
-  av_sha_final(sha.get(), digest);
-  std::string hex;
-  for (const std::uint8_t byte : digest) {
-    char pair[3];
-    std::snprintf(pair, sizeof pair, "%02x", byte);
-    hex += pair;
-  }
-  return hex;
 }
 
 }  // namespace film

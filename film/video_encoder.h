@@ -7,10 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
-#include <utility>
-#include <vector>
 
-#include "film/film.h"
+#include "film/media_module.h"
 
 struct AVFormatContext;
 struct AVCodecContext;
@@ -22,28 +20,19 @@ struct SwsContext;
 
 namespace film {
 
-struct VideoSettings {
-  Output kind = Output::mp4;
-  int width = 0;
-  int height = 0;
-  double fps = kDefaultFps;
-  int threads = 0;  // the encoder's threads; 0: its own choice
-  std::vector<std::pair<std::string, std::string>> metadata;
-};
-
-class VideoEncoder {
+class VideoEncoder : public VideoWriter {
  public:
   VideoEncoder() = default;
-  ~VideoEncoder();
+  ~VideoEncoder() override;
   VideoEncoder(const VideoEncoder&) = delete;
   VideoEncoder& operator=(const VideoEncoder&) = delete;
 
   // Writes the file's header into `file` (which must allow seeking back).
   bool open(std::FILE* file, const VideoSettings& settings, std::string& error);
   // The next frame: width x height pixels of 3 bytes (R, G, B), rows from the top.
-  bool write_frame(const std::uint8_t* rgb, std::string& error);
+  bool write_frame(const std::uint8_t* rgb, std::string& error) override;
   // Drains the encoder and writes the file's end; the file is then complete.
-  bool finish(std::string& error);
+  bool finish(std::string& error) override;
 
  private:
   bool encode(const AVFrame* frame, std::string& error);

@@ -5,7 +5,7 @@
 
 #include "film/frame_stream.h"
 #include "film/progress_sink.h"
-#include "film/video_encoder.h"
+#include "film/media_module.h"
 #include "pc/graphics_screen.h"
 #include "files/output_file.h"
 #include "render/png_stream.h"
@@ -20,7 +20,7 @@ using files::quoted;
 // Gathers each frame's rows as RGB pixels and hands the whole frame to the encoder.
 class VideoSink : public FrameSink {
  public:
-  VideoSink(VideoEncoder& encoder, int width, int height, render::PixelFormat format)
+  VideoSink(VideoWriter& encoder, int width, int height, render::PixelFormat format)
       : m_encoder(encoder), m_width(width), m_format(format),
         m_rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {}
 
@@ -45,7 +45,7 @@ class VideoSink : public FrameSink {
   bool end_frame(long, std::string& error) override { return m_encoder.write_frame(m_rgb.data(), error); }
 
  private:
-  VideoEncoder& m_encoder;
+  VideoWriter& m_encoder;
   const int m_width;
   const render::PixelFormat m_format;
   std::vector<std::uint8_t> m_rgb;
@@ -78,6 +78,8 @@ int make_video_film(const Request& film, Output kind, const render::Plotter& plo
     return status;
   };
   std::string error;
+  const MediaModule* media = media_module(error);
+  if (media == nullptr) return fail(1, error);
   files::OutputFile file;
   if (!file.open(film.out, film.picture.force, error)) return fail(2, error);
 
@@ -88,10 +90,10 @@ int make_video_film(const Request& film, Output kind, const render::Plotter& plo
   settings.fps = film.fps;
   settings.threads = render::thread_count(film.picture);
   settings.metadata = film_metadata(film, plotter);
-  VideoEncoder encoder;
-  if (!encoder.open(file.stream(), settings, error)) return fail(1, "cannot write " + quoted(film.out) + ": " + error);
+  const std::unique_ptr<VideoWriter> encoder = media->open_video(file.stream(), settings, error);
+  if (!encoder) return fail(1, "cannot write " + quoted(film.out) + ": " + error);
 
-  VideoSink sink(encoder, film.picture.width, film.picture.height, render::pixel_format(film.picture));
+  VideoSink sink(*encoder, film.picture.width, film.picture.height, render::pixel_format(film.picture));
   const long count = film.last - film.first + 1;
   ProgressSink progress(sink, film.picture.quiet, count, film.picture.height);
   const auto frames = [&](long index) { return frame_request(film, film.first + index); };
@@ -102,7 +104,7 @@ int make_video_film(const Request& film, Output kind, const render::Plotter& plo
     file.discard();
     signals.end_by_signal();
   }
-  if (!complete || !encoder.finish(error)) return fail(1, "cannot write " + quoted(film.out) + ": " + error);
+  if (!complete || !encoder->finish(error)) return fail(1, "cannot write " + quoted(film.out) + ": " + error);
   if (!file.commit(error)) return fail(1, error);
   return 0;
 }
