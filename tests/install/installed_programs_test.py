@@ -63,6 +63,18 @@ def check_session(bin_dir, program, work):
         raise Failure(f"{program}: the snapshot of the picture has no caption '{caption}':\n{snapshot}")
 
 
+def check_film(bin_dir, program, work):
+    """A small film as a video file: the installed program finds its film module."""
+    option = "--formula" if program == "biomorph" else "--method"
+    video = os.path.join(work, f"film-{program}.mkv")
+    if os.path.exists(video):
+        os.remove(video)
+    result = run([os.path.join(bin_dir, program), "--film", video, option, "1", "--from", "-2,-2,4",
+                  "--to", "-1,-1,1", "--frames", "3", "--size", "32"], cwd=work)
+    if result.returncode != 0 or not os.path.isfile(video):
+        raise Failure(f"{program} --film {video}: status {result.returncode}: {result.stderr}")
+
+
 def check_help_and_version(bin_dir, program, version):
     helped = run([os.path.join(bin_dir, program), "--help"])
     if helped.returncode != 0 or not helped.stdout.startswith(f"Usage: {program} "):
@@ -165,6 +177,7 @@ def check_installed(prefix_dir, version, work, programs=PROGRAMS):
     for program in programs:
         check_help_and_version(bin_dir, program, version)
         check_session(bin_dir, program, work)
+        check_film(bin_dir, program, work)
         check_man_page(share_dir, program)
         check_completion(prefix_dir, share_dir, program, work)
     if not os.path.isfile(os.path.join(share_dir, "doc", "biomorph", "copyright")):
