@@ -19,6 +19,7 @@ run_packages=(
   libhwy-dev libsleef-dev    # --render's fast arithmetic: vectors, and sin, cos, sinh, cosh, exp on them
   libsdl2-dev                # the window display
   libx11-dev                 # the window display's handler for a lost X server
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev  # films: video files (H.264, VP9, FFV1), SHA-256
 )
 web_packages=(
   build-essential cmake zlib1g-dev console-setup-linux  # the build-time font converter, built natively
@@ -34,6 +35,7 @@ test_packages=(
   # end-to-end tests of the displays
   tmux xvfb xterm xdotool x11-apps imagemagick
   python3                    # the test scripts (standard library only)
+  ffmpeg                     # the films' tests: ffprobe and ffmpeg read the videos back
   # packaging and the tests of the installed programs
   dpkg-dev lintian           # cpack's dependencies of the .deb (dpkg-shlibdeps), and its check
   man-db bash-completion desktop-file-utils  # manual pages, completion and desktop entries as installed
