@@ -3,6 +3,8 @@
 // manifest, videos that ffprobe reads as asked and whose FFV1 frames are the PNG
 // frames' pixels, and bad input refused with nothing written.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
 
@@ -332,6 +334,59 @@ TEST(FilmCommand, BadInputIsRefusedWithStatus2AndNothingWritten) {
   EXPECT_EQ(read_text(folder / "film" / "film.txt"), manifest);
   EXPECT_EQ(run(kBiomorph, with(small, {"--from", "-3,-3,4", "--force"}), logs).exit_status, 0);
   EXPECT_NE(read_text(folder / "film" / "film.txt"), manifest);
+}
+
+TEST(FilmCommand, CtrlCLeavesNoVideo) {
+  const auto folder = temp_folder("out");
+  const auto logs = temp_folder("logs");
+  const auto error_file = logs / "stderr.log";
+  const pid_t child = render_testing::start(
+      kBiomorph,
+      {"--film", (folder / "film.mp4").string(), "--formula", "5", "--from", "-4,-3,6.1", "--to", "-1,-1,1",
+       "--frames", "400", "--size", "320x240", "--exact", "--threads", "2"},
+      error_file);
+  // The temporary file shows that the film has begun.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (files_in(folder).empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_FALSE(files_in(folder).empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  kill(child, SIGINT);
+  const Ended ended = render_testing::finish(child, error_file, std::chrono::seconds(30));
+  EXPECT_EQ(ended.signal, SIGINT) << ended.standard_error;
+  EXPECT_TRUE(files_in(folder).empty());
+}
+
+TEST(FilmCommand, TheProgressBarCountsFramesOnATerminal) {
+  const auto folder = temp_folder("out");
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child == 0) {
+    std::vector<std::string> args = {kBiomorph, "--film", folder.string() + "/", "--formula", "1", "--from", "-2,-2,4",
+                                     "--to", "-1,-1,1", "--frames", "40", "--size", "64", "--threads", "1"};
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(121);
+  }
+  ASSERT_GT(child, 0);
+  std::string shown;
+  char buffer[4096];
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    const ssize_t got = read(terminal, buffer, sizeof buffer);  // ends with EIO when the child has gone
+    if (got <= 0) break;
+    shown.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(terminal);
+  const Ended ended = render_testing::finish(child, folder / "none", std::chrono::seconds(60));
+  EXPECT_EQ(ended.exit_status, 0);
+  EXPECT_NE(shown.find("/40 frames"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("left"), std::string::npos) << shown;
 }
 
 }  // namespace
