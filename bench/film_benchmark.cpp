@@ -61,15 +61,19 @@ struct Film {
 const Film kFilms[] = {{1, false, 120}, {1, true, 24}, {5, false, 24}, {5, true, 4}};
 const char* const kColumns[] = {"film into a folder", "film into an MP4", "--render one by one"};
 
-std::vector<std::string> film_arguments(const Film& film) {
+// The options that make each frame's picture: --render's as well as --film's.
+std::vector<std::string> picture_arguments(const Film& film) {
   std::vector<std::string> arguments = {"--formula", std::to_string(film.formula), "--size", "1280x720", "--quiet"};
-  if (film.formula == 1) {
-    arguments.insert(arguments.end(), {"--from", "-2.6,-1.5,5.3", "--to", "-0.7,0.1,0.02"});
-  } else {
-    arguments.insert(arguments.end(), {"--from", "-4,-3,6.1", "--to", "-1.5,-0.6,0.3"});
-  }
   if (film.exact) arguments.push_back("--exact");
   return arguments;
+}
+
+// The film's own: its path through the plane and its frames.
+std::vector<std::string> path_arguments(const Film& film) {
+  if (film.formula == 1) {
+    return {"--from", "-2.6,-1.5,5.3", "--to", "-0.7,0.1,0.02", "--frames", std::to_string(film.frames)};
+  }
+  return {"--from", "-4,-3,6.1", "--to", "-1.5,-0.6,0.3", "--frames", std::to_string(film.frames)};
 }
 
 std::vector<std::string> with(std::vector<std::string> arguments, const std::vector<std::string>& more) {
@@ -84,7 +88,7 @@ void BM_Film(benchmark::State& state) {
   const Film& film = kFilms[state.range(0)];
   const int column = static_cast<int>(state.range(1));
   const fs::path work = fs::temp_directory_path() / ("film_benchmark_" + std::to_string(getpid()));
-  const std::vector<std::string> base = with(film_arguments(film), {"--frames", std::to_string(film.frames)});
+  const std::vector<std::string> base = with(picture_arguments(film), path_arguments(film));
   double seconds = 0;
   for (auto _ : state) {
     fs::remove_all(work);
@@ -104,7 +108,7 @@ void BM_Film(benchmark::State& state) {
         std::string name, origin_option, origin, side_option, side;
         words >> name >> origin_option >> origin >> side_option >> side;
         renders.push_back(with({BIOMORPH_BIN, "--render", (work / name).string(), origin_option, origin, side_option, side},
-                               film_arguments(film)));
+                               picture_arguments(film)));
       }
       seconds = 0;
       for (const auto& render : renders) seconds += run_process(render);

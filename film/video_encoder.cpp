@@ -40,7 +40,7 @@ Encoding encoding_of(Output kind) {
   }
   // H.264 High 4:4:4 Predictive at constant quality (crf 12: the four flat colours
   // show no visible loss).
-  return {"mp4", "libx264", AV_PIX_FMT_YUV444P, {{"preset", "medium"}, {"crf", "12"}, {"profile", "high444"}}};
+  return {"mp4", "libx264", AV_PIX_FMT_YUV444P, {{"preset", "fast"}, {"crf", "12"}, {"profile", "high444"}}};
 }
 
 }  // namespace
