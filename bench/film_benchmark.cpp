@@ -5,14 +5,9 @@
 // At the end a table gives the figures and how the film compares.
 // Run: build/bench/film_benchmark
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -20,37 +15,12 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "run_process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs `argv` with standard output into `output` (or /dev/null) and returns the seconds it took.
-double run_process(std::vector<std::string> argv, const std::string& output = "/dev/null") {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<char*> args;
-  for (std::string& arg : argv) args.push_back(arg.data());
-  args.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-    std::fprintf(stderr, "film_benchmark: cannot run %s\n", args[0]);
-    std::exit(1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const auto end = std::chrono::steady_clock::now();
-  posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "film_benchmark: %s ended with status %d\n", args[0], status);
-    std::exit(1);
-  }
-  return std::chrono::duration<double>(end - start).count();
-}
+using bench::run_process;
 
 struct Film {
   int formula;
@@ -100,7 +70,7 @@ void BM_Film(benchmark::State& state) {
     } else {
       // The views, listed first (not timed), then one process a frame.
       const fs::path list = work / "views.txt";
-      run_process(with({BIOMORPH_BIN, "--film", (work / "frames").string() + "/", "--list"}, base), list.string());
+      run_process(with({BIOMORPH_BIN, "--film", (work / "frames").string() + "/", "--list"}, base), "/dev/null", list.c_str());
       std::ifstream in(list);
       std::vector<std::vector<std::string>> renders;
       for (std::string line; std::getline(in, line);) {

@@ -1,9 +1,5 @@
-#include <dlfcn.h>
-#include <unistd.h>
-
-#include <vector>
-
 #include "files/printable.h"
+#include "files/program_module.h"
 #include "film/media_module.h"
 
 #ifndef BIOMORPH_VERSION
@@ -21,45 +17,25 @@ struct Loaded {
   std::string problem;
 };
 
-// The module's places, in the order they are tried: next to the program (the build
-// tree), then the installed lib folder relative to the program's bin folder. Nowhere
-// else, so that no environment or current folder can change the code that runs.
-std::vector<std::string> module_places() {
-  std::vector<char> path(4096);
-  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
-  const std::string program(path.data(), static_cast<std::size_t>(length));
-  const std::string folder = program.substr(0, program.rfind('/'));
-  return {folder + "/" + kMediaModuleFile, folder + "/" + BIOMORPH_FILM_MODULE_FROM_BINDIR + "/" + kMediaModuleFile};
-}
-
 Loaded load() {
   Loaded loaded;
-  std::string path;
-  for (const std::string& place : module_places()) {
-    if (access(place.c_str(), F_OK) == 0) {
-      path = place;
-      break;
-    }
-  }
-  if (path.empty()) {
+  files::OpenedModule opened =
+      files::open_program_module(kMediaModuleFile, BIOMORPH_FILM_MODULE_FROM_BINDIR, kMediaModuleEntry);
+  if (opened.path.empty()) {
     loaded.problem = std::string("this build cannot make films (") + kMediaModuleFile +
                      " is neither next to the program nor in " + BIOMORPH_FILM_MODULE_FROM_BINDIR + " from it)";
     return loaded;
   }
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* why = dlerror();
-    loaded.problem = "the film module cannot be loaded: " + files::printable(why ? why : path);
+  if (opened.handle == nullptr) {
+    loaded.problem = "the film module cannot be loaded: " + opened.problem;
     return loaded;
   }
   using Entry = const MediaModule* (*)();
-  const auto entry = reinterpret_cast<Entry>(dlsym(handle, kMediaModuleEntry));
-  const MediaModule* module = entry ? entry() : nullptr;
+  const MediaModule* module = opened.entry ? reinterpret_cast<Entry>(opened.entry)() : nullptr;
   if (module == nullptr || module->interface != kMediaModuleInterface ||
       std::string(module->version) != BIOMORPH_VERSION) {
-    loaded.problem = "the film module " + files::printable(path) + " is of another build of the program";
-    dlclose(handle);
+    loaded.problem = "the film module " + files::printable(opened.path) + " is of another build of the program";
+    files::close_program_module(opened);
     return loaded;
   }
   // Kept loaded for the rest of the process: the writers it makes run its code.

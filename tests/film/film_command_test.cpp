@@ -3,7 +3,6 @@
 // manifest, videos that ffprobe reads as asked and whose FFV1 frames are the PNG
 // frames' pixels, and bad input refused with nothing written.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -372,17 +371,7 @@ TEST(FilmCommand, TheProgressBarCountsFramesOnATerminal) {
     _exit(121);
   }
   ASSERT_GT(child, 0);
-  std::string shown;
-  char buffer[4096];
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd ready{terminal, POLLIN, 0};
-    if (poll(&ready, 1, 100) <= 0) continue;
-    const ssize_t got = read(terminal, buffer, sizeof buffer);  // ends with EIO when the child has gone
-    if (got <= 0) break;
-    shown.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(terminal);
+  const std::string shown = render_testing::read_terminal(terminal);
   const Ended ended = render_testing::finish(child, folder / "none", std::chrono::seconds(60));
   EXPECT_EQ(ended.exit_status, 0);
   EXPECT_NE(shown.find("/40 frames"), std::string::npos) << shown;

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -80,6 +81,23 @@ inline Ended run(const std::string& binary, const std::vector<std::string>& argu
                  const std::filesystem::path& logs) {
   const std::filesystem::path error_file = logs / "stderr.log";
   return finish(start(binary, arguments, error_file), error_file);
+}
+
+// What a program started on a pseudo-terminal (its master side, `terminal`) shows
+// there until it ends, for at most `limit`; the terminal is closed then.
+inline std::string read_terminal(int terminal, std::chrono::seconds limit = std::chrono::seconds(60)) {
+  std::string shown;
+  char buffer[4096];
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    const ssize_t got = read(terminal, buffer, sizeof buffer);  // ends with EIO when the child has gone
+    if (got <= 0) break;
+    shown.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(terminal);
+  return shown;
 }
 
 // The names of the files in `folder`.
