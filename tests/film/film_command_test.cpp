@@ -157,15 +157,12 @@ TEST(FilmCommand, AStoppedFilmGoesOnWithTheFramesItLacks) {
   const auto error_file = logs / "stopped.log";
   const pid_t child = render_testing::start(kBiomorph, with({"--film", stopped.string() + "/"}, film), error_file);
   // Stopped once the manifest has a few frames.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   const auto written = [&] {
     int count = 0;
     for (const auto& [name, hash] : manifest_hashes(stopped)) count += hash != "-";
     return count;
   };
-  while (written() < 3 && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  render_testing::wait_until([&] { return written() >= 3; }, std::chrono::seconds(60));
   kill(child, SIGINT);
   const Ended ended = render_testing::finish(child, error_file, std::chrono::seconds(30));
   EXPECT_EQ(ended.signal, SIGINT) << ended.standard_error;
@@ -345,11 +342,7 @@ TEST(FilmCommand, CtrlCLeavesNoVideo) {
        "--frames", "400", "--size", "320x240", "--exact", "--threads", "2"},
       error_file);
   // The temporary file shows that the film has begun.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (files_in(folder).empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_FALSE(files_in(folder).empty());
+  ASSERT_TRUE(render_testing::wait_until([&] { return !files_in(folder).empty(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   kill(child, SIGINT);
   const Ended ended = render_testing::finish(child, error_file, std::chrono::seconds(30));

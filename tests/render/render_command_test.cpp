@@ -283,11 +283,7 @@ TEST(RenderCommand, CtrlCStopsTheRenderAndLeavesNoFile) {
        "20000", "--exact", "--threads", "1"},
       error_file);
   // The temporary file shows that the render has begun.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (files_in(folder).empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_FALSE(files_in(folder).empty());
+  ASSERT_TRUE(render_testing::wait_until([&] { return !files_in(folder).empty(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   kill(child, SIGINT);
   const Ended ended = render_testing::finish(child, error_file, std::chrono::seconds(30));

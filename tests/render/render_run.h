@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -81,6 +82,16 @@ inline Ended run(const std::string& binary, const std::vector<std::string>& argu
                  const std::filesystem::path& logs) {
   const std::filesystem::path error_file = logs / "stderr.log";
   return finish(start(binary, arguments, error_file), error_file);
+}
+
+// Waits until `ready` holds, looking every few milliseconds, at most `limit`; whether it holds.
+inline bool wait_until(const std::function<bool()>& ready, std::chrono::seconds limit = std::chrono::seconds(30)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
 }
 
 // What a program started on a pseudo-terminal (its master side, `terminal`) shows
