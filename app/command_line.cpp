@@ -3,14 +3,15 @@
 #include <CLI/CLI.hpp>
 
 #include <cctype>
-#include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 #include "app/run_program.h"
+#include "app/whole_number.h"
 #include "files/printable.h"
 #include "files/quoted.h"
-#include "film/film_options.h"
+#include "film/film.h"
 
 namespace app {
 namespace {
@@ -18,22 +19,11 @@ namespace {
 using files::quoted;
 
 // A decimal number that fills the whole text.
-std::optional<double> whole_number(const std::string& text) {
+std::optional<double> decimal_number(const std::string& text) {
   if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::nullopt;
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
   if (end != text.c_str() + text.size()) return std::nullopt;
-  return value;
-}
-
-// Decimal digits only, at most `upper`; nothing when the text is anything else.
-std::optional<long> whole_count(const std::string& text, long upper) {
-  if (text.empty() || text.size() > 9) return std::nullopt;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-  }
-  const long value = std::strtol(text.c_str(), nullptr, 10);
-  if (value > upper) return std::nullopt;
   return value;
 }
 
@@ -43,6 +33,7 @@ struct RenderTexts {
   bool exact = false, quiet = false, force = false;
 };
 
+// The options of --render and --film that say how each picture is made.
 bool picture_options(const RenderTexts& texts, render::Request& request, std::string& error);
 
 // With `film`, the picture of every frame, whose views the film's own options give.
@@ -64,7 +55,7 @@ std::optional<render::Request> render_request(const RenderTexts& texts, const Pr
   request.quiet = texts.quiet;
   request.force = texts.force;
 
-  const std::optional<long> method = whole_count(texts.method, 99);
+  const std::optional<long> method = whole_number(texts.method, 99);
   if (!method || *method < 1 || *method > plotter.methods) {
     error = std::string("unknown ") + plotter.method_option + " " + quoted(texts.method) + " (" + method_option +
             " is 1 to " + std::to_string(plotter.methods) + ")";
@@ -74,9 +65,9 @@ std::optional<render::Request> render_request(const RenderTexts& texts, const Pr
   if (film) return picture_options(texts, request, error) ? std::optional(request) : std::nullopt;
 
   const std::size_t comma = texts.origin.find(',');
-  const std::optional<double> re = whole_number(texts.origin.substr(0, comma));
+  const std::optional<double> re = decimal_number(texts.origin.substr(0, comma));
   const std::optional<double> im =
-      comma == std::string::npos ? std::nullopt : whole_number(texts.origin.substr(comma + 1));
+      comma == std::string::npos ? std::nullopt : decimal_number(texts.origin.substr(comma + 1));
   if (!re || !im) {
     error = "--origin " + quoted(texts.origin) + " is not RE,IM (two numbers, e.g. -2,-2)";
     return std::nullopt;
@@ -84,7 +75,7 @@ std::optional<render::Request> render_request(const RenderTexts& texts, const Pr
   request.origin_x = *re;
   request.origin_y = *im;
 
-  const std::optional<double> side = whole_number(texts.side);
+  const std::optional<double> side = decimal_number(texts.side);
   if (!side) {
     error = "--side " + quoted(texts.side) + " is not a number";
     return std::nullopt;
@@ -96,13 +87,12 @@ std::optional<render::Request> render_request(const RenderTexts& texts, const Pr
   return request;
 }
 
-// The options of --render and --film that say how pictures are made.
 bool picture_options(const RenderTexts& texts, render::Request& request, std::string& error) {
   if (!texts.size.empty()) {
     const std::size_t x = texts.size.find('x');
-    const std::optional<long> width = whole_count(texts.size.substr(0, x), render::kMaxSize);
+    const std::optional<long> width = whole_number(texts.size.substr(0, x), render::kMaxSize);
     const std::optional<long> height =
-        x == std::string::npos ? width : whole_count(texts.size.substr(x + 1), render::kMaxSize);
+        x == std::string::npos ? width : whole_number(texts.size.substr(x + 1), render::kMaxSize);
     if (!width || !height || *width < 1 || *height < 1) {
       error = "--size " + quoted(texts.size) + " is not W or WxH, each 1 to " + std::to_string(render::kMaxSize);
       return false;
@@ -111,7 +101,7 @@ bool picture_options(const RenderTexts& texts, render::Request& request, std::st
     request.height = static_cast<int>(*height);
   }
   if (!texts.threads.empty()) {
-    const std::optional<long> threads = whole_count(texts.threads, 4096);
+    const std::optional<long> threads = whole_number(texts.threads, 4096);
     if (!threads || *threads < 1) {
       error = "--threads " + quoted(texts.threads) + " is not 1 to 4096";
       return false;
@@ -119,7 +109,7 @@ bool picture_options(const RenderTexts& texts, render::Request& request, std::st
     request.threads = static_cast<int>(*threads);
   }
   if (!texts.supersample.empty()) {
-    const std::optional<long> k = whole_count(texts.supersample, render::kMaxSupersample);
+    const std::optional<long> k = whole_number(texts.supersample, render::kMaxSupersample);
     if (!k || *k < 1) {
       error = "--supersample " + quoted(texts.supersample) + " is not 1 to " + std::to_string(render::kMaxSupersample);
       return false;
@@ -129,266 +119,337 @@ bool picture_options(const RenderTexts& texts, render::Request& request, std::st
   return true;
 }
 
+// The values of the film's own options as typed.
+struct FilmTexts {
+  std::string out, from, to, frames, fps;
+  bool list = false;
+};
+
+// "RE,IM,SIDE".
+std::optional<film::View> view_in(const std::string& text) {
+  const std::size_t first = text.find(',');
+  const std::size_t second = first == std::string::npos ? first : text.find(',', first + 1);
+  if (second == std::string::npos) return std::nullopt;
+  const std::optional<double> re = decimal_number(text.substr(0, first));
+  const std::optional<double> im = decimal_number(text.substr(first + 1, second - first - 1));
+  const std::optional<double> side = decimal_number(text.substr(second + 1));
+  if (!re || !im || !side) return std::nullopt;
+  return film::View{*re, *im, *side};
+}
+
+// "N", or "A-B/N": frames A to B of N.
+bool frames_in(const std::string& text, film::Request& film) {
+  const std::size_t dash = text.find('-');
+  const std::size_t slash = text.find('/');
+  constexpr long kUpper = 999999999;
+  if (dash == std::string::npos && slash == std::string::npos) {
+    const std::optional<long> count = whole_number(text, kUpper);
+    if (!count) return false;
+    film.frames = film.last = *count;
+    film.first = 1;
+    return true;
+  }
+  if (dash == std::string::npos || slash == std::string::npos || slash < dash) return false;
+  const std::optional<long> first = whole_number(text.substr(0, dash), kUpper);
+  const std::optional<long> last = whole_number(text.substr(dash + 1, slash - dash - 1), kUpper);
+  const std::optional<long> count = whole_number(text.substr(slash + 1), kUpper);
+  if (!first || !last || !count) return false;
+  film.first = *first;
+  film.last = *last;
+  film.frames = *count;
+  return true;
+}
+
+std::optional<film::Request> film_request(const FilmTexts& texts, const RenderTexts& picture_texts,
+                                          const Program& program, std::string& error) {
+  const std::optional<render::Request> picture = render_request(picture_texts, program, true, error);
+  if (!picture) return std::nullopt;
+  if (texts.from.empty() || texts.to.empty() || texts.frames.empty()) {
+    error = std::string("--film needs --") + program.plotter->method_option + ", --from, --to and --frames";
+    return std::nullopt;
+  }
+  film::Request film;
+  film.out = texts.out;
+  film.picture = *picture;
+  film.list = texts.list;
+  const std::optional<film::View> from = view_in(texts.from);
+  const std::optional<film::View> to = view_in(texts.to);
+  if (!from || !to) {
+    error = (!from ? "--from " + quoted(texts.from) : "--to " + quoted(texts.to)) +
+            " is not RE,IM,SIDE (three numbers, e.g. -2,-2,4)";
+    return std::nullopt;
+  }
+  film.from = *from;
+  film.to = *to;
+  if (!frames_in(texts.frames, film)) {
+    error = "--frames " + quoted(texts.frames) + " is not N or A-B/N (frames A to B of N)";
+    return std::nullopt;
+  }
+  if (!texts.fps.empty()) {
+    const std::optional<double> fps = decimal_number(texts.fps);
+    if (!fps) {
+      error = "--fps " + quoted(texts.fps) + " is not a number";
+      return std::nullopt;
+    }
+    film.fps = *fps;
+  }
+  error = film::check_film(film, *program.plotter);
+  if (!error.empty()) return std::nullopt;
+  return film;
+}
+
 // The option named in one of CLI11's messages ("--keys: 1 required TEXT missing").
 std::string option_in(const std::string& message) { return message.substr(0, message.find(':')); }
 
+// The two options of one of CLI11's messages "A excludes B" or "A requires B".
+std::pair<std::string, std::string> options_in(const std::string& message, const std::string& between) {
+  const std::size_t at = message.find(between);
+  if (at == std::string::npos) return {message, ""};
+  return {message.substr(0, at), message.substr(at + between.size())};
+}
+
+// What is wrong when option `a` and option `b` are given together.
+std::string exclusion_message(const std::string& a, const std::string& b) {
+  if ((a == "--render" && b == "--film") || (a == "--film" && b == "--render")) return "choose one of --render and --film";
+  for (const char* alone : {"--render", "--film"}) {
+    if (a == alone || b == alone) return std::string(alone) + " shows no display and takes no " + (a == alone ? b : a);
+  }
+  return "choose one display: --headless, --terminal or --window";
+}
+
+// The placeholders {NAME} of `text` replaced by their values.
+std::string filled(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
+  for (const auto& [name, value] : values) {
+    const std::string placeholder = "{" + name + "}";
+    for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at)) {
+      text.replace(at, placeholder.size(), value);
+      at += value.size();
+    }
+  }
+  return text;
+}
+
+constexpr std::string_view kHelp = R"(Usage: {program} [OPTION]...
+  or:  {program} --render FILE.png --{method} N --origin RE,IM --side S [OPTION]...
+  or:  {program} --film OUT --{method} N --from RE,IM,SIDE --to RE,IM,SIDE --frames N [OPTION]...
+{summary}
+
+The program asks on its 80 x 25 text screen for the lower-left corner and the side
+of a square of the complex plane and for one choice from its menu, then draws the
+picture on a 320 x 200 four-colour graphics screen. A key stops the drawing; a key
+then returns to the text screen, which asks "Again ? ".
+
+Displays (without one of these: when standard input and output are a terminal,
+the terminal, unless it cannot show the pictures pixel-exact and a desktop is
+there, when a window opens and the terminal says so; otherwise the headless
+display with keys from standard input, said on standard error when standard
+input is a terminal):
+  --terminal       run in this terminal
+  --window         run in a desktop window
+  --headless       show nothing; read keys from a key script
+
+Options:
+  --keys FILE      the headless display's key script (default, or FILE -: standard input)
+  --save DIR       save every picture into DIR as {program}-NNNN.png; snapshots
+                   of the headless display go there too (DIR is made if missing)
+  --no-graphics    headless: behave as a PC whose graphics cannot start
+  --pace PIXELS|pc draw at most PIXELS pixels a second, or about as fast as the
+                   original PC (a 4.77 MHz 8088 with its 8087); a key still stops
+                   the drawing
+  -h, --help       show this help and exit
+  -V, --version    show the version and exit
+
+Picture files (no dialogue and no display; the picture alone, any size):
+  --render FILE    write the picture of the region into the PNG file FILE
+  {method-usage}  the {method}, 1 to {methods}, as the menu numbers them
+  --origin RE,IM   the lower-left corner
+  --side S         the side of the square (the width of a rectangle)
+  --size W[xH]     pixels across (and down); default 1024, at most 65535
+  --exact          the program's own 80-bit arithmetic: at --size 150 the picture
+                   of the screen pixel for pixel (default: double precision on
+                   vectors and every core, which differs only on escape edges)
+  --threads N      how many threads compute (default: every core)
+  --supersample K  an RGB picture, each pixel the mean of K x K samples (1 to 16)
+  --force          replace FILE when it is there
+  --quiet          no progress bar (it is shown only on a terminal anyway)
+
+Films (a steady zoom from one view to another, frame by frame, each frame the
+picture --render makes of its view; the picture options above apply):
+  --film OUT       a folder (ending in / or already there) of frame-NNNNNN.png
+                   with film.txt, or a video file: OUT.mp4 (H.264 4:4:4),
+                   OUT.webm (VP9 4:4:4) or OUT.mkv (FFV1, lossless)
+  --from RE,IM,SIDE
+                   the first frame's view: its lower-left corner and side
+  --to RE,IM,SIDE  the last frame's view
+  --frames N|A-B/N how many frames (1 to 1000000), or frames A to B of N
+  --fps F          frames a second of the video (default 30)
+  --list           print each frame's view and write nothing
+A film into a folder goes on where it stopped: frames there whose hash matches
+film.txt are kept.
+
+Environment: BIOMORPH_GRAPHICS=kitty, sixel, iterm or cells forces how the terminal
+shows pictures (found out from the terminal otherwise).
+
+Exit status: 0 when the dialogue ends (an answer other than y to "Again ? ", or the
+end of the input), 2 for a wrong command line or key script, 1 when the display
+cannot start or a file could not be written, 255 when graphics cannot start;
+Ctrl-C ends the program as SIGINT.
+With --render: 0 when the file is in place, 2 for a wrong command line or FILE,
+1 when writing fails; Ctrl-C stops the render and leaves no file.
+With --film: the same; Ctrl-C keeps a folder's finished frames and leaves no video.
+)";
+
 }  // namespace
 
-void usage_error(const Program& program, const std::string& message) {
-  // Outside input in the message is shown escaped, so it cannot act on the terminal.
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", program.name,
-               files::printable(message).c_str(), program.name);
+std::string usage_error_text(const Program& program, const std::string& message) {
+  return std::string(program.name) + ": " + files::printable(message) + "\nTry '" + program.name +
+         " --help' for more information.\n";
 }
 
-void print_help(const Program& program) {
-  const std::string method_usage = std::string("--") + program.plotter->method_option + " N";
-  std::printf(
-      "Usage: %s [OPTION]...\n"
-      "  or:  %s --render FILE.png --%s N --origin RE,IM --side S [OPTION]...\n"
-      "  or:  %s --film OUT --%s N --from RE,IM,SIDE --to RE,IM,SIDE --frames N [OPTION]...\n"
-      "%s\n"
-      "\n"
-      "The program asks on its 80 x 25 text screen for the lower-left corner and the side\n"
-      "of a square of the complex plane and for one choice from its menu, then draws the\n"
-      "picture on a 320 x 200 four-colour graphics screen. A key stops the drawing; a key\n"
-      "then returns to the text screen, which asks \"Again ? \".\n"
-      "\n"
-      "Displays (without one of these: when standard input and output are a terminal,\n"
-      "the terminal, unless it cannot show the pictures pixel-exact and a desktop is\n"
-      "there, when a window opens and the terminal says so; otherwise the headless\n"
-      "display with keys from standard input, said on standard error when standard\n"
-      "input is a terminal):\n"
-      "  --terminal       run in this terminal\n"
-      "  --window         run in a desktop window\n"
-      "  --headless       show nothing; read keys from a key script\n"
-      "\n"
-      "Options:\n"
-      "  --keys FILE      the headless display's key script (default, or FILE -: standard input)\n"
-      "  --save DIR       save every picture into DIR as %s-NNNN.png; snapshots\n"
-      "                   of the headless display go there too (DIR is made if missing)\n"
-      "  --no-graphics    headless: behave as a PC whose graphics cannot start\n"
-      "  --pace PIXELS|pc draw at most PIXELS pixels a second, or about as fast as the\n"
-      "                   original PC (a 4.77 MHz 8088 with its 8087); a key still stops\n"
-      "                   the drawing\n"
-      "  -h, --help       show this help and exit\n"
-      "  -V, --version    show the version and exit\n"
-      "\n"
-      "Picture files (no dialogue and no display; the picture alone, any size):\n"
-      "  --render FILE    write the picture of the region into the PNG file FILE\n"
-      "  %-15s  the %s, 1 to %d, as the menu numbers them\n"
-      "  --origin RE,IM   the lower-left corner\n"
-      "  --side S         the side of the square (the width of a rectangle)\n"
-      "  --size W[xH]     pixels across (and down); default 1024, at most 65535\n"
-      "  --exact          the program's own 80-bit arithmetic: at --size 150 the picture\n"
-      "                   of the screen pixel for pixel (default: double precision on\n"
-      "                   vectors and every core, which differs only on escape edges)\n"
-      "  --threads N      how many threads compute (default: every core)\n"
-      "  --supersample K  an RGB picture, each pixel the mean of K x K samples (1 to 16)\n"
-      "  --force          replace FILE when it is there\n"
-      "  --quiet          no progress bar (it is shown only on a terminal anyway)\n"
-      "\n"
-      "Films (a steady zoom from one view to another, frame by frame, each frame the\n"
-      "picture --render makes of its view; the picture options above apply):\n"
-      "  --film OUT       a folder (ending in / or already there) of frame-NNNNNN.png\n"
-      "                   with film.txt, or a video file: OUT.mp4 (H.264 4:4:4),\n"
-      "                   OUT.webm (VP9 4:4:4) or OUT.mkv (FFV1, lossless)\n"
-      "  --from RE,IM,SIDE\n"
-      "                   the first frame's view: its lower-left corner and side\n"
-      "  --to RE,IM,SIDE  the last frame's view\n"
-      "  --frames N|A-B/N how many frames (1 to 1000000), or frames A to B of N\n"
-      "  --fps F          frames a second of the video (default 30)\n"
-      "  --list           print each frame's view and write nothing\n"
-      "A film into a folder goes on where it stopped: frames there whose hash matches\n"
-      "film.txt are kept.\n"
-      "\n"
-      "Environment: BIOMORPH_GRAPHICS=kitty, sixel, iterm or cells forces how the terminal\n"
-      "shows pictures (found out from the terminal otherwise).\n"
-      "\n"
-      "Exit status: 0 when the dialogue ends (an answer other than y to \"Again ? \", or the\n"
-      "end of the input), 2 for a wrong command line or key script, 1 when the display\n"
-      "cannot start or a file could not be written, 255 when graphics cannot start;\n"
-      "Ctrl-C ends the program as SIGINT.\n"
-      "With --render: 0 when the file is in place, 2 for a wrong command line or FILE,\n"
-      "1 when writing fails; Ctrl-C stops the render and leaves no file.\n"
-      "With --film: the same; Ctrl-C keeps a folder's finished frames and leaves no video.\n",
-      program.name, program.name, program.plotter->method_option, program.name, program.plotter->method_option,
-      program.summary, program.name,
-      method_usage.c_str(), program.plotter->method_option, program.plotter->methods);
+std::string help_text(const Program& program) {
+  std::string method_usage = std::string("--") + program.plotter->method_option + " N";
+  method_usage.resize(std::max<std::size_t>(method_usage.size(), 15), ' ');
+  return filled(std::string(kHelp), {{"program", program.name},
+                                     {"method-usage", method_usage},
+                                     {"method", program.plotter->method_option},
+                                     {"methods", std::to_string(program.plotter->methods)},
+                                     {"summary", program.summary}});
 }
 
-std::optional<Options> parse_command_line(int argc, char** argv, const Program& program) {
+CommandLine parse_command_line(int argc, const char* const* argv, const Program& program) {
+  const auto wrong = [](std::string message) { return CommandLine{std::nullopt, std::move(message)}; };
   Options options;
   bool headless = false, terminal = false, window = false, no_graphics = false;
-  bool keys_given = false, save_given = false, render_given = false, pace_given = false;
   std::string pace_text;
   RenderTexts render_texts;
-  film::FilmTexts film_texts;
-  bool film_given = false, from_given = false, to_given = false, frames_given = false, fps_given = false;
+  FilmTexts film_texts;
   const std::string method_option = std::string("--") + program.plotter->method_option;
 
   CLI::App app;
   app.set_help_flag();
   app.allow_extras();
+  // The options in the order in which their faults are told: at most one display;
+  // --render with none of the display's options; the options of --render only with it.
+  // (What the values say is read afterwards.)
+  CLI::Option* const headless_flag = app.add_flag("--headless", headless);
+  CLI::Option* const terminal_flag = app.add_flag("--terminal", terminal)->excludes(headless_flag);
+  CLI::Option* const window_flag = app.add_flag("--window", window)->excludes(headless_flag, terminal_flag);
+  struct Valued {
+    std::string name;
+    std::string* value;
+    CLI::Option* option;
+  };
+  std::vector<Valued> valued;
+  const auto add_valued = [&](const std::string& name, std::string& value) {
+    CLI::Option* const option =
+        app.add_option(name, value)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)->allow_extra_args(false);
+    valued.push_back({name, &value, option});
+    return option;
+  };
+  CLI::Option* const render_option = add_valued("--render", render_texts.path);
+  CLI::Option* const keys_option = add_valued("--keys", options.display.keys_file);
+  CLI::Option* const save_option = add_valued("--save", options.save_folder);
+  CLI::Option* const pace_option = add_valued("--pace", pace_text);
+  CLI::Option* const no_graphics_flag = app.add_flag("--no-graphics", no_graphics);
+  CLI::Option* const film_option = add_valued("--film", film_texts.out);
+  for (CLI::Option* alone : {render_option, film_option}) {
+    alone->excludes(headless_flag, terminal_flag, window_flag, keys_option, save_option)
+        ->excludes(no_graphics_flag, pace_option);
+  }
+  film_option->excludes(render_option);
+  // The options of each picture, for --render and --film alike (checked after the parse).
+  const std::vector<CLI::Option*> picture_options = {
+      add_valued(method_option, render_texts.method), add_valued("--size", render_texts.size),
+      add_valued("--threads", render_texts.threads), add_valued("--supersample", render_texts.supersample),
+      app.add_flag("--exact", render_texts.exact),    app.add_flag("--quiet", render_texts.quiet),
+      app.add_flag("--force", render_texts.force)};
+  add_valued("--origin", render_texts.origin)->needs(render_option);
+  add_valued("--side", render_texts.side)->needs(render_option);
+  add_valued("--from", film_texts.from)->needs(film_option);
+  add_valued("--to", film_texts.to)->needs(film_option);
+  add_valued("--frames", film_texts.frames)->needs(film_option);
+  add_valued("--fps", film_texts.fps)->needs(film_option);
+  app.add_flag("--list", film_texts.list)->needs(film_option);
   app.add_flag("-h,--help", options.help);
   app.add_flag("-V,--version", options.version);
-  app.add_flag("--headless", headless);
-  app.add_flag("--terminal", terminal);
-  app.add_flag("--window", window);
-  app.add_flag("--no-graphics", no_graphics);
-  app.add_flag("--exact", render_texts.exact);
-  app.add_flag("--quiet", render_texts.quiet);
-  app.add_flag("--force", render_texts.force);
-  app.add_flag("--list", film_texts.list);
-  const std::vector<std::string> flags = {"--help",        "--version", "--headless", "--terminal", "--window",
-                                          "--no-graphics", "--exact",   "--quiet",    "--force",    "--list"};
-  struct Valued {
-    const char* name;
-    std::string* value;
-    bool* given;
-  };
-  bool method_given = false, origin_given = false, side_given = false, size_given = false, threads_given = false,
-       supersample_given = false;
-  const std::vector<Valued> valued = {
-      {"--keys", &options.display.keys_file, &keys_given},
-      {"--save", &options.save_folder, &save_given},
-      {"--pace", &pace_text, &pace_given},
-      {"--render", &render_texts.path, &render_given},
-      {method_option.c_str(), &render_texts.method, &method_given},
-      {"--origin", &render_texts.origin, &origin_given},
-      {"--side", &render_texts.side, &side_given},
-      {"--size", &render_texts.size, &size_given},
-      {"--threads", &render_texts.threads, &threads_given},
-      {"--supersample", &render_texts.supersample, &supersample_given},
-      {"--film", &film_texts.out, &film_given},
-      {"--from", &film_texts.from, &from_given},
-      {"--to", &film_texts.to, &to_given},
-      {"--frames", &film_texts.frames, &frames_given},
-      {"--fps", &film_texts.fps, &fps_given},
-  };
-  std::vector<CLI::Option*> valued_options;
-  for (const Valued& option : valued) {
-    valued_options.push_back(app.add_option(option.name, *option.value)
-                                 ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast)
-                                 ->allow_extra_args(false));
-  }
 
   // A flag given a value ("--headless=1"), which CLI11 would take as a count.
   for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
+    const std::string_view arg = argv[i];
     if (arg == "--") break;
     const std::size_t eq = arg.find('=');
-    if (arg.rfind("--", 0) == 0 && eq != std::string::npos) {
-      for (const std::string& flag : flags) {
-        if (arg.compare(0, eq, flag) == 0 && eq == flag.size()) {
-          usage_error(program, "option '" + flag + "' takes no value");
-          return std::nullopt;
-        }
-      }
+    if (arg.substr(0, 2) != "--" || eq == std::string_view::npos) continue;
+    const CLI::Option* const option = app.get_option_no_throw(std::string(arg.substr(0, eq)));
+    if (option != nullptr && option->get_expected_max() == 0) {
+      return wrong("option '" + std::string(arg.substr(0, eq)) + "' takes no value");
     }
   }
+  // Words that are no option, and options given an empty value, are told before the
+  // options that may not go together.
+  const auto unknown_or_empty = [&]() -> std::string {
+    const std::vector<std::string> extras = app.remaining();
+    if (!extras.empty()) {
+      const std::string& arg = extras.front();
+      return (arg.rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") + quoted(arg);
+    }
+    for (const Valued& v : valued) {
+      if (v.option->count() > 0 && v.value->empty()) return "option '" + v.name + "' needs a value";
+    }
+    return {};
+  };
   try {
     app.parse(argc, argv);
   } catch (const CLI::ArgumentMismatch& mismatch) {
-    usage_error(program, "option '" + option_in(mismatch.what()) + "' needs a value");
-    return std::nullopt;
+    return wrong("option '" + option_in(mismatch.what()) + "' needs a value");
+  } catch (const CLI::ExcludesError& excluded) {
+    const std::string early = unknown_or_empty();
+    const auto [a, b] = options_in(excluded.what(), " excludes ");
+    return wrong(early.empty() ? exclusion_message(a, b) : early);
+  } catch (const CLI::RequiresError& required) {
+    const std::string early = unknown_or_empty();
+    const auto [option, needed] = options_in(required.what(), " requires ");
+    return wrong(early.empty() ? option + " is for " + needed : early);
   } catch (const CLI::ParseError& failure) {
-    usage_error(program, failure.what());
-    return std::nullopt;
+    return wrong(failure.what());
   }
-  const std::vector<std::string> extras = app.remaining();
-  if (!extras.empty()) {
-    const std::string& arg = extras.front();
-    usage_error(program, (arg.rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") + quoted(arg));
-    return std::nullopt;
-  }
-  for (std::size_t i = 0; i < valued.size(); ++i) {
-    *valued[i].given = valued_options[i]->count() > 0;
-    if (*valued[i].given && valued[i].value->empty()) {
-      usage_error(program, std::string("option '") + valued[i].name + "' needs a value");
-      return std::nullopt;
+  if (std::string early = unknown_or_empty(); !early.empty()) return wrong(std::move(early));
+  if (render_option->count() == 0 && film_option->count() == 0) {
+    for (const CLI::Option* option : picture_options) {
+      if (option->count() > 0) return wrong(option->get_name() + " is for --render and --film");
     }
   }
 
-  if (headless + terminal + window > 1) {
-    usage_error(program, "choose one display: --headless, --terminal or --window");
-    return std::nullopt;
-  }
   options.display.kind = headless   ? display::DisplayKind::headless
                          : terminal ? display::DisplayKind::terminal
                          : window   ? display::DisplayKind::window
                                     : display::DisplayKind::automatic;
   options.display.no_graphics = no_graphics;
-
-  if (render_given && film_given) {
-    usage_error(program, "choose one of --render and --film");
-    return std::nullopt;
-  }
-  const std::vector<std::pair<bool, std::string>> film_only = {
-      {from_given, "--from"}, {to_given, "--to"}, {frames_given, "--frames"}, {fps_given, "--fps"},
-      {film_texts.list, "--list"}};
-  const std::vector<std::pair<bool, std::string>> render_view = {{origin_given, "--origin"}, {side_given, "--side"}};
-  for (const auto& [given, name] : film_given ? render_view : film_only) {
-    if (given) {
-      usage_error(program, name + (film_given ? " is for --render (a film takes --from and --to)" : " is for --film"));
-      return std::nullopt;
-    }
-  }
-  if (render_given || film_given) {
-    const char* display_option = headless      ? "--headless"
-                                 : terminal    ? "--terminal"
-                                 : window      ? "--window"
-                                 : keys_given  ? "--keys"
-                                 : save_given  ? "--save"
-                                 : no_graphics ? "--no-graphics"
-                                 : pace_given  ? "--pace"
-                                               : nullptr;
-    if (display_option != nullptr) {
-      usage_error(program, std::string(film_given ? "--film" : "--render") + " shows no display and takes no " +
-                               display_option);
-      return std::nullopt;
-    }
+  if (render_option->count() > 0) {
     if (!options.help && !options.version) {
       std::string error;
-      const std::optional<render::Request> picture = render_request(render_texts, program, film_given, error);
-      if (picture && film_given) {
-        options.film = film::film_request(film_texts, *picture, *program.plotter, error);
-      } else {
-        options.render = picture;
-      }
-      if (!options.render && !options.film) {
-        usage_error(program, error);
-        return std::nullopt;
-      }
+      options.render = render_request(render_texts, program, false, error);
+      if (!options.render) return wrong(error);
     }
-    return options;
+    return {options, {}};
   }
-  const std::vector<std::pair<bool, std::string>> render_only = {
-      {method_given, method_option},  {origin_given, "--origin"},
-      {side_given, "--side"},         {size_given, "--size"},
-      {threads_given, "--threads"},   {supersample_given, "--supersample"},
-      {render_texts.exact, "--exact"}, {render_texts.quiet, "--quiet"},
-      {render_texts.force, "--force"},
-  };
-  for (const auto& [given, name] : render_only) {
-    if (given) {
-      usage_error(program, name + " is for --render and --film");
-      return std::nullopt;
+  if (film_option->count() > 0) {
+    if (!options.help && !options.version) {
+      std::string error;
+      options.film = film_request(film_texts, render_texts, program, error);
+      if (!options.film) return wrong(error);
     }
+    return {options, {}};
   }
-
-  if (pace_given && !(options.pace = parse_pace(pace_text))) {
-    usage_error(program, "option '--pace' needs a number of pixels a second (1 to 10000000) or pc");
-    return std::nullopt;
+  if (pace_option->count() > 0 && !(options.pace = parse_pace(pace_text))) {
+    return wrong("option '--pace' needs a number of pixels a second (1 to 10000000) or pc");
   }
-  if (!options.display.keys_file.empty() && options.display.kind == display::DisplayKind::automatic) {
-    options.display.kind = display::DisplayKind::headless;
-  }
-  if (!options.display.keys_file.empty() && options.display.kind != display::DisplayKind::headless) {
-    usage_error(program, "--keys is for the headless display");
-    return std::nullopt;
+  // A key script is for the headless display, which it chooses when no display is named.
+  if (!options.display.keys_file.empty()) {
+    if (options.display.kind == display::DisplayKind::automatic) options.display.kind = display::DisplayKind::headless;
+    if (options.display.kind != display::DisplayKind::headless) return wrong("--keys is for the headless display");
   }
   options.display.snapshot_folder = options.save_folder.empty() ? "." : options.save_folder;
-  return options;
+  return {options, {}};
 }
 
 }  // namespace app

@@ -1,6 +1,6 @@
-// The command line of both programs: the options, their checks and the help text.
-// A wrong command line is reported in one form, the message then a pointer to
-// --help, and gives exit status 2.
+// The command line of both programs: the options, their checks and the help text. The
+// parse only reads: it returns the options, or the message that says what is wrong,
+// and the caller says it (with a pointer to --help, and exit status 2).
 #pragma once
 
 #include <optional>
@@ -25,14 +25,23 @@ struct Options {
   std::optional<film::Request> film;      // --film: frames or a video file, no dialogue
 };
 
+// The options, or else the message of a wrong command line (outside input in it is
+// quoted, not yet escaped for the terminal).
+struct CommandLine {
+  std::optional<Options> options;
+  std::string error;
+};
+
 inline constexpr int kUsageError = 2;
 
-// Returns the options, or nothing after reporting a wrong command line on stderr.
-std::optional<Options> parse_command_line(int argc, char** argv, const Program& program);
+// Reads argv[1] to argv[argc - 1].
+CommandLine parse_command_line(int argc, const char* const* argv, const Program& program);
 
-void print_help(const Program& program);
+// The text of --help.
+std::string help_text(const Program& program);
 
-// "PROGRAM: MESSAGE" and the pointer to --help, on stderr.
-void usage_error(const Program& program, const std::string& message);
+// "PROGRAM: MESSAGE" and the pointer to --help, for standard error: outside input in
+// `message` is shown escaped, so that it cannot act on the terminal.
+std::string usage_error_text(const Program& program, const std::string& message);
 
 }  // namespace app

@@ -1,7 +1,8 @@
 #include "app/paced_display.h"
 
-#include <cstdlib>
 #include <thread>
+
+#include "app/whole_number.h"
 
 namespace app {
 namespace {
@@ -27,10 +28,9 @@ constexpr double kPassOverhead = kModulus + kKeyTest + kLoop;
 
 std::optional<Pace> parse_pace(const std::string& text) {
   if (text == "pc") return Pace{0, true};
-  if (text.empty() || text.size() > 8 || text.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
-  const long value = std::strtol(text.c_str(), nullptr, 10);
-  if (value < 1 || value > 10'000'000) return std::nullopt;
-  return Pace{static_cast<double>(value), false};
+  const std::optional<long> value = whole_number(text, 10'000'000);
+  if (!value || *value < 1) return std::nullopt;
+  return Pace{static_cast<double>(*value), false};
 }
 
 PcCost pc_cost_for_caption(const std::string& caption) {

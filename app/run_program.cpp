@@ -88,10 +88,14 @@ bool say_failures(const Program& program, const display::Display& screen, const 
 }
 
 int run_program_unguarded(int argc, char** argv, const Program& program) {
-  const std::optional<Options> options = parse_command_line(argc, argv, program);
-  if (!options) return kUsageError;
+  const CommandLine command_line = parse_command_line(argc, argv, program);
+  if (!command_line.options) {
+    std::fputs(usage_error_text(program, command_line.error).c_str(), stderr);
+    return kUsageError;
+  }
+  const std::optional<Options>& options = command_line.options;
   if (options->help) {
-    print_help(program);
+    std::fputs(help_text(program).c_str(), stdout);
     return 0;
   }
   if (options->version) {
