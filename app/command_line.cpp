@@ -29,7 +29,7 @@ std::optional<double> decimal_number(const std::string& text) {
 
 // The values of the render options as typed, turned into a request.
 struct RenderTexts {
-  std::string path, method, origin, side, size, threads, supersample;
+  std::string path, method, origin, side, size, threads, supersample, crop, tile;
   bool exact = false, quiet = false, force = false;
 };
 
@@ -81,7 +81,38 @@ std::optional<render::Request> render_request(const RenderTexts& texts, const Pr
     return std::nullopt;
   }
   request.side = *side;
+
   if (!picture_options(texts, request, error)) return std::nullopt;
+  if (!texts.crop.empty() || !texts.tile.empty()) {
+    render::PieceOf piece;
+    piece.whole_width = request.width;
+    piece.whole_height = request.height;
+    render::Piece where;
+    if (!texts.crop.empty()) {
+      const std::optional<render::Piece> crop = render::parse_piece(texts.crop);
+      if (!crop) {
+        error = "--crop " + quoted(texts.crop) + " is not X,Y,W,H (four whole numbers, e.g. 0,0,512,512)";
+        return std::nullopt;
+      }
+      where = *crop;
+    } else {
+      piece.tile = render::parse_tile(texts.tile);
+      if (!piece.tile) {
+        error = "--tile " + quoted(texts.tile) + " is not I/N (the I-th of N bands, I from 1 to N, e.g. 3/16)";
+        return std::nullopt;
+      }
+      where = render::tile_piece(*piece.tile, request.width, request.height);
+    }
+    if (std::string problem = render::check_piece(where, request.width, request.height); !problem.empty()) {
+      error = "--crop: " + problem;
+      return std::nullopt;
+    }
+    piece.x = static_cast<int>(where.x);
+    piece.y = static_cast<int>(where.y);
+    request.width = static_cast<int>(where.width);
+    request.height = static_cast<int>(where.height);
+    request.piece_of = piece;
+  }
   error = render::check_request(request, plotter);
   if (!error.empty()) return std::nullopt;
   return request;
@@ -210,10 +241,24 @@ std::pair<std::string, std::string> options_in(const std::string& message, const
 
 // What is wrong when option `a` and option `b` are given together.
 std::string exclusion_message(const std::string& a, const std::string& b) {
-  if ((a == "--render" && b == "--film") || (a == "--film" && b == "--render")) return "choose one of --render and --film";
-  for (const char* alone : {"--render", "--film"}) {
-    if (a == alone || b == alone) return std::string(alone) + " shows no display and takes no " + (a == alone ? b : a);
+  if (a == "--film" || b == "--film") {
+    const std::string& other = a == "--film" ? b : a;
+    if (other == "--render" || other == "--join" || other == "--fingerprint") {
+      return "choose one of " + other + " and --film";
+    }
+    return "--film shows no display and takes no " + other;
   }
+  for (const char* mode : {"--render", "--join", "--fingerprint"}) {
+    if (a == mode || b == mode) {
+      const std::string& other = a == mode ? b : a;
+      if (other == "--render" || other == "--join" || other == "--fingerprint") {
+        return "choose one of --render, --join and --fingerprint";
+      }
+      if (other == "--crop" || other == "--tile") return "choose one of --crop and --tile";
+      return std::string(mode) + " shows no display and takes no " + other;
+    }
+  }
+  if ((a == "--crop" && b == "--tile") || (a == "--tile" && b == "--crop")) return "choose one of --crop and --tile";
   return "choose one display: --headless, --terminal or --window";
 }
 
@@ -264,12 +309,14 @@ Picture files (no dialogue and no display; the picture alone, any size):
   {method-usage}  the {method}, 1 to {methods}, as the menu numbers them
   --origin RE,IM   the lower-left corner
   --side S         the side of the square (the width of a rectangle)
-  --size W[xH]     pixels across (and down); default 1024, at most 65535
+  --size W[xH]     pixels across (and down); default 1024, at most 1000000
   --exact          the program's own 80-bit arithmetic: at --size 150 the picture
                    of the screen pixel for pixel (default: double precision on
                    vectors and every core, which differs only on escape edges)
   --threads N      how many threads compute (default: every core)
   --supersample K  an RGB picture, each pixel the mean of K x K samples (1 to 16)
+  --crop X,Y,W,H   only the W x H pixels at X,Y (from the top left) of the picture
+  --tile I/N       only the I-th of N bands of rows, from the top
   --force          replace FILE when it is there
   --quiet          no progress bar (it is shown only on a terminal anyway)
 
@@ -287,6 +334,11 @@ picture --render makes of its view; the picture options above apply):
 A film into a folder goes on where it stopped: frames there whose hash matches
 film.txt are kept.
 
+Posters in pieces (see --crop and --tile):
+  --join FILE PIECE...  join the pieces of one picture into the PNG file FILE
+  --fingerprint    print one hash of a fixed set of small pictures in both
+                   arithmetics, the same on every machine that draws alike
+
 Environment: BIOMORPH_GRAPHICS=kitty, sixel, iterm or cells forces how the terminal
 shows pictures (found out from the terminal otherwise).
 
@@ -294,8 +346,9 @@ Exit status: 0 when the dialogue ends (an answer other than y to "Again ? ", or 
 end of the input), 2 for a wrong command line or key script, 1 when the display
 cannot start or a file could not be written, 255 when graphics cannot start;
 Ctrl-C ends the program as SIGINT.
-With --render: 0 when the file is in place, 2 for a wrong command line or FILE,
-1 when writing fails; Ctrl-C stops the render and leaves no file.
+With --render and --join: 0 when the file is in place, 2 for a wrong command line,
+FILE or piece, 1 when writing fails or the disk has no room; Ctrl-C stops the work
+and leaves no file.
 With --film: the same; Ctrl-C keeps a folder's finished frames and leaves no video.
 )";
 
@@ -352,24 +405,37 @@ CommandLine parse_command_line(int argc, const char* const* argv, const Program&
   CLI::Option* const pace_option = add_valued("--pace", pace_text);
   CLI::Option* const no_graphics_flag = app.add_flag("--no-graphics", no_graphics);
   CLI::Option* const film_option = add_valued("--film", film_texts.out);
-  for (CLI::Option* alone : {render_option, film_option}) {
+  for (CLI::Option* const alone : {render_option, film_option}) {
     alone->excludes(headless_flag, terminal_flag, window_flag, keys_option, save_option)
         ->excludes(no_graphics_flag, pace_option);
   }
   film_option->excludes(render_option);
   // The options of each picture, for --render and --film alike (checked after the parse).
-  const std::vector<CLI::Option*> picture_options = {
+  const std::vector<CLI::Option*> picture_flags = {
       add_valued(method_option, render_texts.method), add_valued("--size", render_texts.size),
       add_valued("--threads", render_texts.threads), add_valued("--supersample", render_texts.supersample),
-      app.add_flag("--exact", render_texts.exact),    app.add_flag("--quiet", render_texts.quiet),
-      app.add_flag("--force", render_texts.force)};
+      app.add_flag("--exact", render_texts.exact)};
   add_valued("--origin", render_texts.origin)->needs(render_option);
   add_valued("--side", render_texts.side)->needs(render_option);
+  CLI::Option* const crop_option = add_valued("--crop", render_texts.crop)->needs(render_option);
+  add_valued("--tile", render_texts.tile)->needs(render_option)->excludes(crop_option);
   add_valued("--from", film_texts.from)->needs(film_option);
   add_valued("--to", film_texts.to)->needs(film_option);
   add_valued("--frames", film_texts.frames)->needs(film_option);
   add_valued("--fps", film_texts.fps)->needs(film_option);
   app.add_flag("--list", film_texts.list)->needs(film_option);
+  // --join takes its output, then the pieces as the words that follow; --force and
+  // --quiet go with it as with --render.
+  std::string join_path;
+  bool fingerprint = false;
+  CLI::Option* const join_option = add_valued("--join", join_path)->excludes(render_option, film_option);
+  CLI::Option* const fingerprint_flag =
+      app.add_flag("--fingerprint", fingerprint)->excludes(render_option, join_option)->excludes(film_option);
+  for (CLI::Option* const mode : {join_option, fingerprint_flag}) {
+    mode->excludes(headless_flag, terminal_flag, window_flag, keys_option, save_option)->excludes(no_graphics_flag, pace_option);
+  }
+  CLI::Option* const quiet_flag = app.add_flag("--quiet", render_texts.quiet);
+  CLI::Option* const force_flag = app.add_flag("--force", render_texts.force);
   app.add_flag("-h,--help", options.help);
   app.add_flag("-V,--version", options.version);
 
@@ -386,10 +452,14 @@ CommandLine parse_command_line(int argc, const char* const* argv, const Program&
   }
   // Words that are no option, and options given an empty value, are told before the
   // options that may not go together.
+  std::vector<std::string> pieces;
   const auto unknown_or_empty = [&]() -> std::string {
-    const std::vector<std::string> extras = app.remaining();
-    if (!extras.empty()) {
-      const std::string& arg = extras.front();
+    pieces.clear();
+    for (const std::string& arg : app.remaining()) {
+      if (join_option->count() > 0 && arg.rfind("-", 0) != 0) {
+        pieces.push_back(arg);
+        continue;
+      }
       return (arg.rfind("-", 0) == 0 ? "unknown option " : "unexpected argument ") + quoted(arg);
     }
     for (const Valued& v : valued) {
@@ -413,17 +483,32 @@ CommandLine parse_command_line(int argc, const char* const* argv, const Program&
     return wrong(failure.what());
   }
   if (std::string early = unknown_or_empty(); !early.empty()) return wrong(std::move(early));
-  if (render_option->count() == 0 && film_option->count() == 0) {
-    for (const CLI::Option* option : picture_options) {
-      if (option->count() > 0) return wrong(option->get_name() + " is for --render and --film");
-    }
-  }
 
   options.display.kind = headless   ? display::DisplayKind::headless
                          : terminal ? display::DisplayKind::terminal
                          : window   ? display::DisplayKind::window
                                     : display::DisplayKind::automatic;
   options.display.no_graphics = no_graphics;
+  const bool pictures = render_option->count() > 0 || film_option->count() > 0;
+  if (!pictures) {
+    for (const CLI::Option* const option : picture_flags) {
+      if (option->count() > 0) return wrong(option->get_name() + " is for --render and --film");
+    }
+  }
+  if (!pictures && join_option->count() == 0) {
+    for (const CLI::Option* const flag : {quiet_flag, force_flag}) {
+      if (flag->count() > 0) return wrong(flag->get_name() + " is for --render and --film");
+    }
+  }
+  if (join_option->count() > 0) {
+    if (pieces.empty()) return wrong("--join needs the pieces to join: --join FILE PIECE...");
+    options.join = render::JoinRequest{join_path, pieces, render_texts.force, render_texts.quiet};
+    return {options, {}};
+  }
+  if (fingerprint_flag->count() > 0) {
+    options.fingerprint = true;
+    return {options, {}};
+  }
   if (render_option->count() > 0) {
     if (!options.help && !options.version) {
       std::string error;

@@ -33,16 +33,14 @@ std::optional<Pace> parse_pace(const std::string& text) {
   return Pace{static_cast<double>(*value), false};
 }
 
-PcCost pc_cost_for_caption(const std::string& caption) {
-  double pass = 2 * kProduct + kSum;  // z^3 + C, in both programs
-  if (caption.find("SIN(Z) + Z^2") != std::string::npos || caption.find("SINH(Z) + Z^2") != std::string::npos) {
-    pass = kProduct + kSine + 2 * kSum;
-  } else if (caption.find("Z^5") != std::string::npos) {
-    pass = 4 * kProduct + kSum;
-  } else if (caption.find("SIN(Z) + E^Z") != std::string::npos) {
-    pass = kExponential + kSine + 2 * kSum;
-  }
-  return {(pass + kPassOverhead) * kCycleUs, kPixel * kCycleUs};
+PcCost pc_cost(const plot::Operations& pass) {
+  const double cycles = pass.products * kProduct + pass.sums * kSum + pass.sines * kSine +
+                        pass.exponentials * kExponential + kPassOverhead;
+  return {cycles * kCycleUs, kPixel * kCycleUs};
+}
+
+void PacedDisplay::picture_starts(const plot::PictureInfo& info) {
+  if (m_pace.pc) m_cost = pc_cost(info.pass);
 }
 
 PacedDisplay::PacedDisplay(std::unique_ptr<display::Display> inner, Pace pace, bool poll_while_waiting)
@@ -54,15 +52,6 @@ void PacedDisplay::pixel_plotted(const pc::Screens& screens, pc::Keyboard& keybo
     m_started = true;
     m_start = Clock::now();
     m_owed_us = 0;
-    if (m_pace.pc) {
-      // The caption stands on the graphics screen before the first pixel.
-      const pc::CellGrid& text = screens.graphics_screen().text();
-      std::string caption;
-      for (int row = 1; row <= text.rows(); ++row) {
-        for (int column = 1; column <= text.columns(); ++column) caption += static_cast<char>(text.at(column, row));
-      }
-      m_cost = pc_cost_for_caption(caption);
-    }
   }
   // The pixel's own time; key tests have added their passes' time.
   m_owed_us += m_pace.pc ? m_cost.pixel_us - m_cost.pass_us : 1e6 / m_pace.pixels_per_second;

@@ -1,8 +1,9 @@
 // Drawing at a watchable pace: a display that passes everything on to the display it
 // wraps and, after each pixel, waits until the picture is no further on than the pace
 // allows, either a number of pixels a second or about the pace of the original PC.
-// The pixels and key tests the wrapped display sees are exactly the program's, so a
-// key script timed by pixels stays exact.
+// The PC's pace is costed from what a pass of the picture's iteration computes, which
+// it hears as each picture starts. The pixels and key tests the wrapped display sees
+// are exactly the program's, so a key script timed by pixels stays exact.
 #pragma once
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "plot/picture.h"
 
 namespace app {
 
@@ -24,15 +26,16 @@ struct Pace {
 // text is neither.
 std::optional<Pace> parse_pace(const std::string& text);
 
-// The PC's time for one pass of the iteration and for the rest of each pixel, in
-// microseconds, for the formula or method that the caption on the graphics screen names.
+// The PC's time for one pass of the iteration (its key test, its operations, the
+// modulus) and for the rest of each pixel, in microseconds.
 struct PcCost {
   double pass_us = 0;
   double pixel_us = 0;
 };
-PcCost pc_cost_for_caption(const std::string& caption);
+PcCost pc_cost(const plot::Operations& pass);
 
-class PacedDisplay : public display::Display {
+// Also the observer of pictures that the program's scan announces (see run_program).
+class PacedDisplay : public display::Display, public plot::PictureObserver {
  public:
   // `poll_while_waiting`: the wrapped display may be asked for keys while the pace
   // waits (not for a display that counts key tests, as a key script does).
@@ -47,6 +50,8 @@ class PacedDisplay : public display::Display {
   void wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) override;
   void mode_changed(const pc::Screens& screens) override;
   void shut_down(const pc::Screens& screens) override { m_inner->shut_down(screens); }
+  void picture_starts(const plot::PictureInfo& info) override;
+  void picture_stands(const plot::PictureInfo& /*info*/, const pc::GraphicsScreen& /*screen*/) override {}
   void report_failure(const std::string& message) override { m_inner->report_failure(message); }
   std::string failure() const override { return m_inner->failure(); }
   bool says_failures_on_standard_error() const override { return m_inner->says_failures_on_standard_error(); }

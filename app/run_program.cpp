@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "render/fingerprint.h"
 #include "app/paced_display.h"
 #include "display/factory.h"
 #include "display/screen_files.h"
@@ -69,12 +70,34 @@ class PictureSaving : public plot::PictureObserver {
 };
 
 // With --pace, the display is wrapped so that drawing keeps the pace; a headless
-// display is not asked for keys while the pace waits, since its key script counts key tests.
-std::unique_ptr<display::Display> with_pace(std::unique_ptr<display::Display> display, const std::optional<Pace>& pace) {
+// display is not asked for keys while the pace waits, since its key script counts key
+// tests. `paced` is then the wrapper.
+std::unique_ptr<display::Display> with_pace(std::unique_ptr<display::Display> display, const std::optional<Pace>& pace,
+                                            PacedDisplay*& paced) {
+  paced = nullptr;
   if (!pace) return display;
   const bool scripted = display->keys_are_scripted();
-  return std::make_unique<PacedDisplay>(std::move(display), *pace, !scripted);
+  auto wrapper = std::make_unique<PacedDisplay>(std::move(display), *pace, !scripted);
+  paced = wrapper.get();
+  return wrapper;
 }
+
+// Passes the pictures the scan announces on to each of the session's observers.
+class PictureObservers : public plot::PictureObserver {
+ public:
+  void add(plot::PictureObserver* observer) {
+    if (observer != nullptr) m_observers.push_back(observer);
+  }
+  void picture_starts(const plot::PictureInfo& info) override {
+    for (plot::PictureObserver* observer : m_observers) observer->picture_starts(info);
+  }
+  void picture_stands(const plot::PictureInfo& info, const pc::GraphicsScreen& screen) override {
+    for (plot::PictureObserver* observer : m_observers) observer->picture_stands(info, screen);
+  }
+
+ private:
+  std::vector<plot::PictureObserver*> m_observers;
+};
 
 // Every failure of the session, after the display is shut down: said on standard error
 // now unless the display said it there already. True when there was any.
@@ -104,6 +127,17 @@ int run_program_unguarded(int argc, char** argv, const Program& program) {
   }
   if (options->render) return render::render_file(*options->render, *program.plotter);
   if (options->film) return film::make_film(*options->film, *program.plotter);
+  if (options->join) return render::join_pieces(*options->join, program.name);
+  if (options->fingerprint) {
+    std::string error;
+    const std::string hash = render::fingerprint(*program.plotter, error);
+    if (hash.empty()) {
+      std::fprintf(stderr, "%s: cannot draw the fingerprint's pictures: %s\n", program.name, error.c_str());
+      return 1;
+    }
+    std::printf("%s\n", hash.c_str());
+    return 0;
+  }
   std::string error;
   if (!options->save_folder.empty() && !prepare_folder(options->save_folder, error)) {
     say_error(program, error);
@@ -116,13 +150,17 @@ int run_program_unguarded(int argc, char** argv, const Program& program) {
     say_error(program, made.failure.message);
     return made.failure.kind == display::DisplayFailure::Kind::bad_usage ? kUsageError : kCannotRun;
   }
-  made.display = with_pace(std::move(made.display), options->pace);
+  PacedDisplay* paced = nullptr;
+  made.display = with_pace(std::move(made.display), options->pace, paced);
   display::Display& screen = *made.display;
 
   pc::Machine machine(screen);
   std::optional<PictureSaving> saving;
   if (!options->save_folder.empty()) saving.emplace(options->save_folder, program.name, screen);
-  plot::observe_pictures(saving ? &*saving : nullptr);
+  PictureObservers observers;
+  observers.add(paced);
+  observers.add(saving ? &*saving : nullptr);
+  plot::observe_pictures(&observers);
   const std::optional<pc::EndReason> ended = run_dialogue(machine, *program.dialogue);
   plot::observe_pictures(nullptr);
   screen.shut_down(machine.screens());

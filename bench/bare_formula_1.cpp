@@ -15,9 +15,7 @@ int main() {
   rows.reserve((plot::kPictureSize + 1) * plot::kPictureSize);
   for (int y_counter = 1; y_counter <= plot::kPictureSize; ++y_counter) {
     for (int x_counter = 1; x_counter <= plot::kPictureSize; ++x_counter) {
-      complex z;
-      z.x = static_cast<double>(x_counter * static_cast<Extended>(increment) + origin.x);
-      z.y = static_cast<double>(y_counter * static_cast<Extended>(increment) + origin.y);
+      const complex z = plot::start_value(origin, increment, x_counter, y_counter);
       rows += static_cast<char>('0' + biomorph::colour_without_key_tests(1, z));
     }
     rows += '\n';

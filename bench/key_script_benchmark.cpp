@@ -10,7 +10,7 @@
 #include <fstream>
 #include <new>
 
-#include "display/headless/key_script.h"
+#include "keys/key_script.h"
 
 namespace {
 
@@ -37,9 +37,9 @@ void BM_ReadKeyScript(benchmark::State& state, const std::string& unit) {
     g_peak.store(g_in_use.load());
     const std::size_t before = g_in_use.load();
     std::string text, error;
-    if (!display::read_key_script(path, text, error)) state.SkipWithError(error.c_str());
+    if (!keys::read_key_script(path, text, error)) state.SkipWithError(error.c_str());
     const std::size_t size = text.size();
-    std::optional<display::KeyScript> script = display::KeyScript::parse(std::move(text), error);
+    std::optional<keys::KeyScript> script = keys::KeyScript::parse(std::move(text), error);
     if (!script) state.SkipWithError(error.c_str());
     items = 0;
     while (script && script->next()) ++items;

@@ -16,9 +16,9 @@ struct View {
 };
 const View kViews[5] = {{{-2, -2}, 4}, {{-3, -3}, 6}, {{-3, -3}, 6}, {{-1.5, -1.5}, 3}, {{-4, -4}, 8}};
 
-display::KeyScript one_enter() {
+keys::KeyScript one_enter() {
   std::string error;
-  return *display::KeyScript::parse("\n", error);
+  return *keys::KeyScript::parse("\n", error);
 }
 
 // A machine on the headless display, bound as the console, in graphics mode.
@@ -50,9 +50,7 @@ void BM_PictureWithoutKeyTests(benchmark::State& state) {
     const float increment = plot::increment_per_count(view.side);
     for (int y_counter = 1; y_counter <= plot::kPictureSize; ++y_counter) {
       for (int x_counter = 1; x_counter <= plot::kPictureSize; ++x_counter) {
-        complex z;
-        z.x = static_cast<double>(x_counter * static_cast<Extended>(increment) + view.origin.x);
-        z.y = static_cast<double>(y_counter * static_cast<Extended>(increment) + view.origin.y);
+        const complex z = plot::start_value(view.origin, increment, x_counter, y_counter);
         pc::putpixel(x_counter + plot::kPictureLeft, plot::kPictureSize - y_counter,
                      biomorph::colour_without_key_tests(formula, z));
       }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "biomorph/formulas.h"
 #include "dialogue/banner.h"
 #include "biomorph/plotter.h"
 
@@ -34,7 +35,7 @@ const Dialogue& dialogue() {
       " 5.  Z <- SIN(Z) + E^Z + C\n"
       " \n"
       "               which choice ? ",
-      5,
+      Formulas::count,
       99,
       generator,
   };

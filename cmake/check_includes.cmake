@@ -18,13 +18,15 @@ set(include_edges
   "plot: pc complex"
   "dialogue: pc complex"
   "files: pc"
-  "display: pc plot files"
-  "render: pc complex files"
-  "film: pc complex files render"
+  "keys: pc"
+  "modules: files"
+  "display: pc plot files keys modules"
+  "render: pc complex plot files modules"
+  "film: pc complex files render modules"
   "app: pc complex plot dialogue files display render film"
   "biomorph: pc complex plot dialogue render app"
   "radiolar: pc complex plot dialogue render app"
-  "web: pc complex plot dialogue files display biomorph radiolar"
+  "web: pc complex plot dialogue files keys display biomorph radiolar"
   "tools: pc")
 # Folders of sources that are not layers of the programs.
 set(include_free_folders tests bench fuzz)

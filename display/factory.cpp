@@ -26,12 +26,12 @@ MadeDisplay make_headless(const DisplayRequest& request) {
   const std::string name = from_stdin ? std::string("(standard input)") : request.keys_file;
   std::string text;
   std::string why;
-  std::optional<KeyScript> script;
+  std::optional<keys::KeyScript> script;
   try {
-    if (!read_key_script(request.keys_file, text, why)) {
+    if (!keys::read_key_script(request.keys_file, text, why)) {
       return MadeDisplay::failed(Kind::bad_usage, "key script " + name + ": cannot read it: " + why);
     }
-    script = KeyScript::parse(std::move(text), why);
+    script = keys::KeyScript::parse(std::move(text), why);
   } catch (const std::bad_alloc&) {
     return MadeDisplay::failed(Kind::cannot_start, "key script " + name + ": not enough memory to read it");
   }

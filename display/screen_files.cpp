@@ -17,16 +17,6 @@ std::string grid_text(const pc::CellGrid& grid) {
   return out;
 }
 
-bool is_valid_snapshot_name(const std::string& name) {
-  if (name.empty() || name.front() == '.' || name.size() > 200) return false;
-  for (char c : name) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-                    c == '_' || c == '.';
-    if (!ok) return false;
-  }
-  return true;
-}
-
 bool write_snapshot(const pc::Screens& screens, const std::string& folder, const std::string& name,
                     std::string& error) {
   if (!files::write_file_replacing(files::join_path(folder, name + ".txt"), grid_text(screens.active_grid()), error)) {

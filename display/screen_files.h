@@ -22,10 +22,6 @@ std::string grid_text(const pc::CellGrid& grid);
 bool write_snapshot(const pc::Screens& screens, const std::string& folder, const std::string& name,
                     std::string& error);
 
-// Whether `name` may name a snapshot: letters, digits, '-', '_' and '.', not starting
-// with '.', so that it always names a file inside the folder.
-bool is_valid_snapshot_name(const std::string& name);
-
 // The PNG of a picture that stands, with the text chunks that say what it shows.
 std::vector<std::uint8_t> picture_png(const plot::PictureInfo& info, const pc::GraphicsScreen& screen,
                                       std::string& error);

@@ -19,7 +19,6 @@
 #include "files/file_writing.h"
 #include "film/frame_stream.h"
 #include "film/manifest.h"
-#include "film/media_module.h"
 #include "film/progress_sink.h"
 #include "files/output_file.h"
 #include "render/png_stream.h"
@@ -167,9 +166,8 @@ class ManifestKeeper {
 class FolderSink : public FrameSink {
  public:
   FolderSink(const Request& film, const render::Plotter& plotter, std::string folder, const std::vector<long>& numbers,
-             ManifestKeeper& keeper, const MediaModule& media)
-      : m_film(film), m_plotter(plotter), m_folder(std::move(folder)), m_numbers(numbers), m_keeper(keeper),
-        m_media(media) {}
+             ManifestKeeper& keeper)
+      : m_film(film), m_plotter(plotter), m_folder(std::move(folder)), m_numbers(numbers), m_keeper(keeper) {}
 
   bool begin_frame(long index, std::string& error) override {
     const long number = m_numbers[static_cast<std::size_t>(index)];
@@ -194,7 +192,7 @@ class FolderSink : public FrameSink {
   bool end_frame(long index, std::string& error) override {
     m_png.reset();
     if (!m_file.commit(error)) return false;
-    const std::string hash = m_media.file_sha256(m_path);
+    const std::string hash = file_sha256(m_path);
     if (hash.empty()) {
       error = "cannot read " + quoted(m_path) + " back";
       return false;
@@ -214,7 +212,6 @@ class FolderSink : public FrameSink {
   const std::string m_folder;
   const std::vector<long>& m_numbers;
   ManifestKeeper& m_keeper;
-  const MediaModule& m_media;
   std::string m_path;
   files::OutputFile m_file;
   std::unique_ptr<render::PngStream> m_png;
@@ -279,8 +276,6 @@ int make_folder_film(const Request& film, const render::Plotter& plotter, render
                        std::strerror(errno));
   }
   std::string error;
-  const MediaModule* media = media_module(error);
-  if (media == nullptr) return fail(1, error);
   Manifest manifest = new_manifest(film, plotter);
   if (!take_over_folder(folder, there, film.picture.force, manifest, error)) return fail(2, error);
   if (!there && ::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -292,14 +287,14 @@ int make_folder_film(const Request& film, const render::Plotter& plotter, render
   std::vector<long> numbers;
   for (long number = film.first; number <= film.last; ++number) {
     const std::string& hash = keeper.manifest().hashes[static_cast<std::size_t>(number - 1)];
-    if (!hash.empty() && media->file_sha256(files::join_path(folder, frame_file_name(number))) == hash) continue;
+    if (!hash.empty() && file_sha256(files::join_path(folder, frame_file_name(number))) == hash) continue;
     keeper.make(number);
     numbers.push_back(number);
   }
   if (!keeper.save(error)) return fail(1, error);
   if (numbers.empty()) return 0;
 
-  FolderSink sink(film, plotter, folder, numbers, keeper, *media);
+  FolderSink sink(film, plotter, folder, numbers, keeper);
   ProgressSink progress(sink, film.picture.quiet, static_cast<long>(numbers.size()), film.picture.height);
   const auto frames = [&](long index) { return frame_request(film, numbers[static_cast<std::size_t>(index)]); };
   const bool complete = compute_frames(static_cast<long>(numbers.size()), frames, plotter,

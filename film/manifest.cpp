@@ -1,6 +1,10 @@
 #include "film/manifest.h"
 
+#include <nettle/sha2.h>
+
+#include <cstdint>
 #include <cstdio>
+#include <vector>
 
 
 namespace film {
@@ -69,6 +73,28 @@ std::optional<Manifest> parse_manifest(std::string_view text) {
   }
   if (!has_command) return std::nullopt;
   return manifest;
+}
+
+std::string file_sha256(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return {};
+  sha256_ctx hash;
+  sha256_init(&hash);
+  std::vector<std::uint8_t> buffer(1 << 16);
+  std::size_t got = 0;
+  while ((got = std::fread(buffer.data(), 1, buffer.size(), file)) > 0) sha256_update(&hash, got, buffer.data());
+  const bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) return {};
+  std::uint8_t digest[SHA256_DIGEST_SIZE];
+  sha256_digest(&hash, sizeof digest, digest);
+  std::string hex;
+  for (const std::uint8_t byte : digest) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", byte);
+    hex += pair;
+  }
+  return hex;
 }
 
 }  // namespace film

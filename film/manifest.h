@@ -29,4 +29,8 @@ std::string manifest_text(const Manifest& manifest);
 // Nothing when the text is not a manifest.
 std::optional<Manifest> parse_manifest(std::string_view text);
 
+// The SHA-256 of the file at `path` in hexadecimal, or an empty string when it
+// cannot be read.
+std::string file_sha256(const std::string& path);
+
 }  // namespace film

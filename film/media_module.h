@@ -1,7 +1,7 @@
-// The parts of films that need FFmpeg's libraries (the video encoder, and SHA-256
-// from libavutil for the manifest) as a module loaded when a film is made, so that no
-// other run of the programs maps those libraries. Both sides are built from these
-// same sources; a module of another build is refused.
+// The video encoder of films, which needs FFmpeg's libraries, as a module loaded when
+// a film is made into a video file, so that no other run of the programs maps those
+// libraries. Both sides are built from these same sources; a module of another build
+// is refused.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +19,7 @@ namespace film {
 inline constexpr int kMediaModuleInterface = 1;
 
 // The file the module is built as and installed under.
-inline constexpr char kMediaModuleFile[] = "biomorph-film.so";
+inline constexpr char kMediaModuleFile[] = "biomorph-video.so";
 
 struct VideoSettings {
   Output kind = Output::mp4;
@@ -46,8 +46,6 @@ struct MediaModule {
   // Writes the header of a video into `file` (which must allow seeking back); null
   // with `error` set when it cannot.
   std::unique_ptr<VideoWriter> (*open_video)(std::FILE* file, const VideoSettings& settings, std::string& error);
-  // The SHA-256 of the file at `path` in hexadecimal, or "" when it cannot be read.
-  std::string (*file_sha256)(const std::string& path);
 };
 
 // Loads the module once per process; null with `problem` set (for the user) when it
@@ -57,5 +55,5 @@ const MediaModule* media_module(std::string& problem);
 }  // namespace film
 
 // The module's exported entry point, looked up by this name.
-extern "C" const film::MediaModule* biomorph_film_module();
-inline constexpr char kMediaModuleEntry[] = "biomorph_film_module";
+extern "C" const film::MediaModule* biomorph_video_module();
+inline constexpr char kMediaModuleEntry[] = "biomorph_video_module";

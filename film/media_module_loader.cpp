@@ -1,12 +1,8 @@
-#include "files/printable.h"
-#include "files/program_module.h"
 #include "film/media_module.h"
+#include "modules/module_loader.h"
 
 #ifndef BIOMORPH_VERSION
-#define BIOMORPH_VERSION "unknown"
-#endif
-#ifndef BIOMORPH_FILM_MODULE_FROM_BINDIR
-#define BIOMORPH_FILM_MODULE_FROM_BINDIR "../lib/biomorph"
+#error "BIOMORPH_VERSION must name the project's version"
 #endif
 
 namespace film {
@@ -19,26 +15,18 @@ struct Loaded {
 
 Loaded load() {
   Loaded loaded;
-  files::OpenedModule opened =
-      files::open_program_module(kMediaModuleFile, BIOMORPH_FILM_MODULE_FROM_BINDIR, kMediaModuleEntry);
-  if (opened.path.empty()) {
-    loaded.problem = std::string("this build cannot make films (") + kMediaModuleFile +
-                     " is neither next to the program nor in " + BIOMORPH_FILM_MODULE_FROM_BINDIR + " from it)";
-    return loaded;
-  }
-  if (opened.handle == nullptr) {
-    loaded.problem = "the film module cannot be loaded: " + opened.problem;
+  const modules::LoadedModule found = modules::load_module(kMediaModuleFile, kMediaModuleEntry, "the video writer");
+  if (found.entry == nullptr) {
+    loaded.problem = found.problem + "; --film makes folders of PNG frames without it";
     return loaded;
   }
   using Entry = const MediaModule* (*)();
-  const MediaModule* module = opened.entry ? reinterpret_cast<Entry>(opened.entry)() : nullptr;
+  const MediaModule* module = reinterpret_cast<Entry>(found.entry)();
   if (module == nullptr || module->interface != kMediaModuleInterface ||
       std::string(module->version) != BIOMORPH_VERSION) {
-    loaded.problem = "the film module " + files::printable(opened.path) + " is of another build of the program";
-    files::close_program_module(opened);
+    loaded.problem = "the video writer " + found.path + " is of another build of the program";
     return loaded;
   }
-  // Kept loaded for the rest of the process: the writers it makes run its code.
   loaded.module = module;
   return loaded;
 }

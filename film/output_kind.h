@@ -1,5 +1,5 @@
 // What a film is written as, and its default pace: shared by the programs and the
-// film module.
+// video writer module.
 #pragma once
 
 namespace film {

@@ -30,8 +30,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string error;
-  std::optional<display::KeyScript> script =
-      display::KeyScript::parse(std::string(reinterpret_cast<const char*>(data), size), error);
+  std::optional<keys::KeyScript> script =
+      keys::KeyScript::parse(std::string(reinterpret_cast<const char*>(data), size), error);
   if (!script) return 0;
   display::HeadlessOptions options;
   options.snapshot_folder = g_snapshot_folder;

@@ -5,18 +5,18 @@
 #include <cstdlib>
 #include <string>
 
-#include "display/headless/key_script.h"
+#include "keys/key_script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string error;
-  std::optional<display::KeyScript> script =
-      display::KeyScript::parse(std::string(reinterpret_cast<const char*>(data), size), error);
+  std::optional<keys::KeyScript> script =
+      keys::KeyScript::parse(std::string(reinterpret_cast<const char*>(data), size), error);
   if (!script) {
     if (error.empty()) std::abort();  // a refused script always says why
     return 0;
   }
   std::size_t items = 0;
-  while (std::optional<display::ScriptItem> item = script->next()) {
+  while (std::optional<keys::ScriptItem> item = script->next()) {
     if (++items > size) std::abort();  // every item takes at least one byte
   }
   return 0;

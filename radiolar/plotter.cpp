@@ -1,61 +1,23 @@
 #include "radiolar/plotter.h"
 
 #include "plot/plot.h"
+#include "radiolar/colourings.h"
 
 namespace radiolar {
-namespace {
 
-const complex kConstant = {0.5, 0.0};
-
-const char* const kMethodLines[3] = {
-    "         escape of part",
-    "         escape of whole",
-    "         modulus",
-};
-
-template <int Method>
-int scan_method(const complex& zo, float increment, const plot::PictureInfo& info) {
-  return plot::scan(
-      zo, increment,
-      [](complex& z) {
-        const int i = iterate(z);
-        return colour(Method, z, i);
-      },
-      info);
+// The caption line names the method after its first nine blanks.
+const char* method_name(int choice) {
+  return plot::with_method(Methods{}, choice, []<class M>() { return M::line; }) + 9;
 }
 
-}  // namespace
-
-const char* method_name(int choice) { return kMethodLines[choice - 1] + 9; }
-
-template <bool kTestKeys>
-int iterate_with(complex& z) {
-  complex temp1_z, temp2_z;
-  int i = 1;
-  while (i <= 11) {
-    if (kTestKeys && pc::kbhit()) break;
-    multiply_complex_numbers(&z, &z, &temp1_z);
-    multiply_complex_numbers(&z, &temp1_z, &temp2_z);
-    add_complex_numbers(&temp2_z, &kConstant, &z);
-    if (pc::hypot(z.x, z.y) > 10.0) break;
-    i = i + 1;
-  }
-  return i;
-}
-
-int iterate(complex& z) { return iterate_with<true>(z); }
+int iterate(complex& z) { return plot::iterate<Radiolarian>(z); }
 
 int colour_without_key_tests(int method, complex z) {
-  const int i = iterate_with<false>(z);
-  return colour(method, z, i);
+  return plot::with_method(Methods{}, method, [&]<class M>() { return plot::colour_of<M, false>(z); });
 }
 
 int colour(int method, const complex& z, int i) {
-  switch (method) {
-    case 1: return (pc::fabs(z.x) < 10.0 || pc::fabs(z.y) < 10.0) ? 0 : 3;
-    case 2: return i == 10 ? 0 : 3 - i / 4;
-    default: return i == 10 ? 0 : (i % 10) / 3 + 1;
-  }
+  return plot::with_method(Methods{}, method, [&]<class M>() { return M::colour(z.x, z.y, i); });
 }
 
 int generator(int* choice, complex* c_passed, float* side) {
@@ -63,15 +25,12 @@ int generator(int* choice, complex* c_passed, float* side) {
   complex c = *c_passed;
   plot::write_graph_frame(c, *side);
   pc::printf("\n\n  color  Z <- Z^3 + C     by \n");
-  pc::printf("%s", kMethodLines[*choice - 1]);
   const complex zo = c;
-
-  const plot::PictureInfo info{"radiolar", method_name(*choice), zo.x, zo.y, *side};
-  switch (*choice) {
-    case 1: return scan_method<1>(zo, increment_per_count, info);
-    case 2: return scan_method<2>(zo, increment_per_count, info);
-    default: return scan_method<3>(zo, increment_per_count, info);
-  }
+  return plot::with_method(Methods{}, *choice, [&]<class M>() {
+    pc::printf("%s", M::line);
+    const plot::PictureInfo info{"radiolar", method_name(*choice), zo.x, zo.y, *side, plot::operations_of_a_pass<M>()};
+    return plot::scan(zo, increment_per_count, [](complex& z) { return plot::colour_of<M>(z); }, info);
+  });
 }
 
 }  // namespace radiolar

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dialogue/banner.h"
+#include "radiolar/colourings.h"
 #include "radiolar/plotter.h"
 
 namespace radiolar {
@@ -32,7 +33,7 @@ const Dialogue& dialogue() {
       " 3.  Use the modulus function to determine color.\n"
       " \n"
       "               which choice ? ",
-      3,
+      Methods::count,
       4,
       generator,
   };

@@ -21,11 +21,9 @@ bool has_avx2() {
 
 }  // namespace
 
-FastRowFunction best_fast_row_function() {
-#if defined(__x86_64__) || defined(__i386__)
-  if (has_avx2()) return fast_targets::colours_avx2;
-#endif
-  return fast_targets::colours_baseline;
+FastRowFunction best_fast_row_function(const FastRowFunctions& functions) {
+  if (functions.avx2 != nullptr && has_avx2()) return functions.avx2;
+  return functions.baseline;
 }
 
 const char* best_fast_row_target() { return has_avx2() ? "AVX2" : "baseline"; }

@@ -1,13 +1,17 @@
-// The body of the fast row function, included once for each instruction set with the
-// compiler's flags for it; Highway's static target is then that instruction set, and
-// SLEEF's functions of the same width give sin, cos, sinh, cosh and exp.
-// FAST_ROW_ENTRY names the function it defines.
+// The body of a program's fast row function, included by the program once for each
+// instruction set with the compiler's flags for it (render_fast_row_functions in
+// render/CMakeLists.txt); Highway's static target is then that instruction set, and
+// SLEEF's functions of the same width give sin, cos, sinh, cosh and exp. The program
+// defines each version with RENDER_FAST_ROW_FUNCTIONS over its list of descriptions,
+// in its own namespace; the baseline build also defines fast_colours() there, which
+// gives every version (render::FastRowFunctions fast_colours();).
 #include <hwy/highway.h>
 #include <sleef.h>
 
 #include <cmath>
 #include <cstdint>
 
+#include "plot/formula.h"
 #include "render/fast_kernel.h"
 
 namespace render {
@@ -52,75 +56,55 @@ struct Z {
   V x, y;
 };
 
-inline Z multiply(const Z& a, const Z& b) {
-  return {hn::Sub(hn::Mul(a.x, b.x), hn::Mul(a.y, b.y)), hn::Add(hn::Mul(b.x, a.y), hn::Mul(b.y, a.x))};
-}
-inline Z add(const Z& a, const Z& b) { return {hn::Add(a.x, b.x), hn::Add(a.y, b.y)}; }
+// The descriptions' operations on vectors of doubles.
+struct VectorArithmetic {
+  using Z = HWY_NAMESPACE::Z;
+  D d;
+  V log_base = hn::Set(d, std::log(2.7182818284));
 
-// sin(x + iy) = sin x cosh y + i cos x sinh y
-inline Z sin_z(D d, const Z& z) {
-  V s, c;
-  sin_cos(d, z.x, s, c);
-  return {hn::Mul(s, cosh_of(d, z.y)), hn::Mul(c, sinh_of(d, z.y))};
-}
-// sinh(x + iy) = sinh x cos y + i cosh x sin y
-inline Z sinh_z(D d, const Z& z) {
-  V s, c;
-  sin_cos(d, z.y, s, c);
-  return {hn::Mul(sinh_of(d, z.x), c), hn::Mul(cosh_of(d, z.x), s)};
-}
-// The programs' e^z is a power of the ten-decimal base 2.7182818284.
-inline Z e_to_z(D d, const Z& z, V log_base) {
-  V s, c;
-  sin_cos(d, z.y, s, c);
-  const V power = exp_of(d, hn::Mul(z.x, log_base));
-  return {hn::Mul(power, c), hn::Mul(power, s)};
-}
-
-// One step z <- f(z) + C of a biomorph formula, or of the radiolarian (family 1).
-inline Z step(D d, int family, int formula, const Z& z, const Z& c, V log_base) {
-  if (family == 1 || formula == 1) return add(multiply(z, multiply(z, z)), c);
-  switch (formula) {
-    case 2: return add(add(multiply(z, z), sin_z(d, z)), c);
-    case 3: return add(add(multiply(z, z), sinh_z(d, z)), c);
-    case 4: return add(multiply(z, multiply(z, multiply(z, multiply(z, z)))), c);
-    default: return add(add(e_to_z(d, z, log_base), sin_z(d, z)), c);
+  Z constant(const complex& c) const { return {hn::Set(d, c.x), hn::Set(d, c.y)}; }
+  Z multiply(const Z& a, const Z& b) const {
+    return {hn::Sub(hn::Mul(a.x, b.x), hn::Mul(a.y, b.y)), hn::Add(hn::Mul(b.x, a.y), hn::Mul(b.y, a.x))};
   }
-}
-
-Z constant_of(D d, int family, int formula) {
-  if (family == 1 || formula == 1) return {hn::Set(d, 0.5), hn::Zero(d)};
-  if (formula == 4) return {hn::Set(d, 0.5), hn::Set(d, -1.0)};
-  return {hn::Zero(d), hn::Set(d, -1.0)};
-}
-
-// The programs' colour rules from the last value and the step counter.
-inline std::uint8_t colour_of(int family, int method, double x, double y, int i) {
-  int colour = 0;
-  if (family == 0 || method == 1) {
-    colour = (std::fabs(x) < 10.0 || std::fabs(y) < 10.0) ? 0 : 3;
-  } else if (method == 2) {
-    colour = i == 10 ? 0 : 3 - i / 4;
-  } else {
-    colour = i == 10 ? 0 : (i % 10) / 3 + 1;
+  Z add(const Z& a, const Z& b) const { return {hn::Add(a.x, b.x), hn::Add(a.y, b.y)}; }
+  // sin(x + iy) = sin x cosh y + i cos x sinh y
+  Z sin(const Z& z) const {
+    V s, c;
+    sin_cos(d, z.x, s, c);
+    return {hn::Mul(s, cosh_of(d, z.y)), hn::Mul(c, sinh_of(d, z.y))};
   }
-  return static_cast<std::uint8_t>(colour & 3);
-}
+  // sinh(x + iy) = sinh x cos y + i cosh x sin y
+  Z sinh(const Z& z) const {
+    V s, c;
+    sin_cos(d, z.y, s, c);
+    return {hn::Mul(sinh_of(d, z.x), c), hn::Mul(cosh_of(d, z.x), s)};
+  }
+  // The programs' e^z is a power of the ten-decimal base 2.7182818284.
+  Z e_to_z(const Z& z) const {
+    V s, c;
+    sin_cos(d, z.y, s, c);
+    const V power = exp_of(d, hn::Mul(z.x, log_base));
+    return {hn::Mul(power, c), hn::Mul(power, s)};
+  }
+};
 
-// Iterates one vector of start values: at most 11 steps; a lane whose modulus passes
-// 10 keeps the value of its escape and the number of that step (12 when it never
-// escapes), and the vector is done as soon as every lane has escaped.
-void iterate_vector(D d, int family, int method, const double* xs, double y, const Z& c, V log_base,
-                    std::uint8_t* colours, std::size_t count) {
+// Iterates one vector of start values by the description: at most kPasses steps; a
+// lane whose modulus passes kEscapeModulus keeps the value of its escape and the
+// number of that step (12 when it never escapes), and the vector is done as soon as
+// every lane has escaped.
+template <class Method>
+void iterate_vector(VectorArithmetic& a, const double* xs, double y, const Z& c, std::uint8_t* colours,
+                    std::size_t count) {
+  const D d = a.d;
   Z z{hn::LoadU(d, xs), hn::Set(d, y)};
-  V steps = hn::Set(d, 12.0);
+  V steps = hn::Set(d, static_cast<double>(plot::kPasses + 1));
   auto active = hn::Eq(steps, steps);
-  const V hundred = hn::Set(d, 100.0);
-  for (int i = 1; i <= 11; ++i) {
-    const Z next = step(d, family, method, z, c, log_base);
+  const V escape = hn::Set(d, plot::kEscapeModulus * plot::kEscapeModulus);
+  for (int i = 1; i <= plot::kPasses; ++i) {
+    const Z next = Method::step(a, z, c);
     z.x = hn::IfThenElse(active, next.x, z.x);
     z.y = hn::IfThenElse(active, next.y, z.y);
-    const auto escaped = hn::And(active, hn::Gt(hn::Add(hn::Mul(z.x, z.x), hn::Mul(z.y, z.y)), hundred));
+    const auto escaped = hn::And(active, hn::Gt(hn::Add(hn::Mul(z.x, z.x), hn::Mul(z.y, z.y)), escape));
     steps = hn::IfThenElse(escaped, hn::Set(d, static_cast<double>(i)), steps);
     active = hn::AndNot(escaped, active);
     if (hn::AllFalse(d, active)) break;
@@ -132,34 +116,52 @@ void iterate_vector(D d, int family, int method, const double* xs, double y, con
   hn::Store(z.y, d, last_y);
   hn::Store(steps, d, last_i);
   for (std::size_t k = 0; k < count; ++k) {
-    colours[k] = colour_of(family, method, last_x[k], last_y[k], static_cast<int>(last_i[k]));
+    colours[k] = static_cast<std::uint8_t>(Method::colour(last_x[k], last_y[k], static_cast<int>(last_i[k])) & 3);
   }
+}
+
+template <class Method>
+void colour_row_by(const FastRow& row, std::uint8_t* colours) {
+  VectorArithmetic a;
+  const std::size_t lanes = hn::Lanes(a.d);
+  const Z c = a.constant(Method::constant);
+  const std::size_t count = static_cast<std::size_t>(row.count);
+  std::size_t k = 0;
+  for (; k + lanes <= count; k += lanes) iterate_vector<Method>(a, row.xs + k, row.y, c, colours + k, lanes);
+  if (k < count) {
+    // The last few samples: padded with the last one so that a whole vector is read.
+    HWY_ALIGN double tail[kMaxLanes];
+    for (std::size_t j = 0; j < lanes; ++j) tail[j] = row.xs[k + j < count ? k + j : count - 1];
+    iterate_vector<Method>(a, tail, row.y, c, colours + k, count - k);
+  }
+}
+
+// The colours of a row by the description of `row.method` in the program's list.
+template <class List>
+void colour_row(const FastRow& row, std::uint8_t* colours) {
+  plot::with_method(List{}, row.method, [&]<class Method>() { colour_row_by<Method>(row, colours); });
 }
 
 }  // namespace
+
 }  // namespace HWY_NAMESPACE
-
-namespace fast_targets {
-
-void FAST_ROW_ENTRY(const FastRow& row, std::uint8_t* colours) {
-  namespace hn = hwy::HWY_NAMESPACE;
-  using HWY_NAMESPACE::D;
-  const D d;
-  const std::size_t lanes = hn::Lanes(d);
-  const HWY_NAMESPACE::Z c = HWY_NAMESPACE::constant_of(d, row.family, row.method);
-  const hn::Vec<D> log_base = hn::Set(d, std::log(2.7182818284));
-  const std::size_t count = static_cast<std::size_t>(row.count);
-  std::size_t k = 0;
-  for (; k + lanes <= count; k += lanes) {
-    HWY_NAMESPACE::iterate_vector(d, row.family, row.method, row.xs + k, row.y, c, log_base, colours + k, lanes);
-  }
-  if (k < count) {
-    // The last few samples: padded with the last one so that a whole vector is read.
-    HWY_ALIGN double tail[HWY_NAMESPACE::kMaxLanes];
-    for (std::size_t j = 0; j < lanes; ++j) tail[j] = row.xs[k + j < count ? k + j : count - 1];
-    HWY_NAMESPACE::iterate_vector(d, row.family, row.method, tail, row.y, c, log_base, colours + k, count - k);
-  }
-}
-
-}  // namespace fast_targets
 }  // namespace render
+
+// The version FAST_ROW_ENTRY of the row function over `List`, and with the baseline
+// version the program's fast_colours().
+#define RENDER_FAST_ROW_FUNCTIONS(List)                                           \
+  void FAST_ROW_ENTRY(const ::render::FastRow& row, std::uint8_t* colours) {     \
+    ::render::HWY_NAMESPACE::colour_row<List>(row, colours);                       \
+  }                                                                                \
+  RENDER_FAST_ROW_LIST
+
+#if !defined(FAST_ROW_BASELINE)
+#define RENDER_FAST_ROW_LIST
+#elif defined(__x86_64__) || defined(__i386__)
+#define RENDER_FAST_ROW_LIST                                                       \
+  void fast_colours_avx2(const ::render::FastRow& row, std::uint8_t* colours);     \
+  ::render::FastRowFunctions fast_colours() { return {fast_colours_baseline, fast_colours_avx2}; }
+#else
+#define RENDER_FAST_ROW_LIST \
+  ::render::FastRowFunctions fast_colours() { return {fast_colours_baseline, nullptr}; }
+#endif

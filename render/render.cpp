@@ -1,5 +1,6 @@
 #include "render/render.h"
 
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -36,6 +37,21 @@ double effective_side(const Request& request) {
   return request.exact ? static_cast<double>(static_cast<float>(request.side)) : request.side;
 }
 
+// The message when the folder of `path` has less room than the smallest file that
+// `bytes` of rows can deflate into (deflate packs at most about 1032 bytes into one),
+// so that the render surely cannot fit; empty otherwise.
+std::string check_room(const std::string& path, double bytes) {
+  struct statvfs folder {};
+  if (::statvfs(files::folder_of(path).c_str(), &folder) != 0) return {};
+  const double free_bytes = static_cast<double>(folder.f_bavail) * static_cast<double>(folder.f_frsize);
+  const double smallest = bytes / 1032.0;
+  if (free_bytes >= smallest) return {};
+  char sizes[128];
+  std::snprintf(sizes, sizeof sizes, "the picture takes at least %.1f MB, and %.1f MB are free there", smallest / 1e6,
+                free_bytes / 1e6);
+  return "not enough room for " + files::quoted(path) + ": " + sizes;
+}
+
 }  // namespace
 
 int thread_count(const Request& request) {
@@ -47,9 +63,16 @@ int thread_count(const Request& request) {
 std::vector<files::PngText> text_chunks(const Request& request, const Plotter& plotter) {
   std::vector<files::PngText> texts = files::picture_texts(
       plotter.program, plotter.method_name(request.method), request.origin_x, request.origin_y, effective_side(request));
-  texts.push_back({"Size", std::to_string(request.width) + "x" + std::to_string(request.height)});
+  const int width = request.piece_of ? request.piece_of->whole_width : request.width;
+  const int height = request.piece_of ? request.piece_of->whole_height : request.height;
+  texts.push_back({"Size", std::to_string(width) + "x" + std::to_string(height)});
   texts.push_back({"Arithmetic", request.exact ? "exact" : "fast"});
   if (request.supersample > 1) texts.push_back({"Supersample", std::to_string(request.supersample)});
+  // A piece says which piece of the picture above it is, for --join.
+  if (request.piece_of) {
+    texts.push_back({"Piece", piece_text(Piece{request.piece_of->x, request.piece_of->y, request.width, request.height})});
+    if (request.piece_of->tile) texts.push_back({"Tile", tile_text(*request.piece_of->tile)});
+  }
   return texts;
 }
 
@@ -62,6 +85,17 @@ std::string check_request(const Request& request, const Plotter& plotter) {
   if (!std::isfinite(request.side) || request.side <= 0.0) return "--side must be a finite number above 0";
   if (request.width < 1 || request.width > kMaxSize || request.height < 1 || request.height > kMaxSize) {
     return "--size must be 1 to " + std::to_string(kMaxSize) + " (W or WxH)";
+  }
+  if (const std::optional<PieceOf>& piece = request.piece_of) {
+    if (piece->whole_width < 1 || piece->whole_width > kMaxSize || piece->whole_height < 1 ||
+        piece->whole_height > kMaxSize) {
+      return "--size must be 1 to " + std::to_string(kMaxSize) + " (W or WxH)";
+    }
+    if (std::string problem = check_piece(Piece{piece->x, piece->y, request.width, request.height},
+                                          piece->whole_width, piece->whole_height);
+        !problem.empty()) {
+      return "--crop: " + problem;
+    }
   }
   if (request.supersample < 1 || request.supersample > kMaxSupersample) {
     return "--supersample must be 1 to " + std::to_string(kMaxSupersample);
@@ -93,6 +127,11 @@ int render_file(const Request& request, const Plotter& plotter) {
   if (!file.open(request.path, request.force, error)) {
     std::fprintf(stderr, "%s: %s\n", program, error.c_str());
     return 2;
+  }
+  const double row_bytes = static_cast<double>(PngStream::row_bytes(request.width, pixel_format(request)) + 1);
+  if (const std::string problem = check_room(request.path, row_bytes * request.height); !problem.empty()) {
+    std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
+    return 1;
   }
   if (!request.exact && SampleGrid(request, plotter).has_coinciding_samples()) {
     std::fprintf(stderr,

@@ -4,11 +4,14 @@
 // vectors and every core. Rows are encoded as they are finished, so memory stays flat.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "complex/complex.h"
 #include "files/png.h"
+#include "render/pieces.h"
+#include "render/fast_kernel.h"
 
 namespace render {
 
@@ -16,13 +19,22 @@ namespace render {
 struct Plotter {
   const char* program;        // "biomorph": the Software chunk and the messages
   const char* method_option;  // "formula" or "method": the option that chooses
-  int family;                 // 0 biomorph, 1 radiolar: which formulas the fast arithmetic runs
   int methods;                // how many there are to choose from
   const char* (*method_name)(int method);
   int (*exact_colour)(int method, complex z);  // the plotter's own pixel rule, without key tests
+  FastRowFunctions fast_colours;                // its descriptions in the fast arithmetic
   double origin_lower;  // with --exact, each part of the origin lies strictly between these
   double origin_upper;
   float side_upper;  // with --exact, the side is above 0 and at most this
+};
+
+// Where a piece (--crop, --tile) lies in the whole picture that it is a piece of.
+struct PieceOf {
+  int x = 0;  // the piece's top-left pixel, from the left and from the top
+  int y = 0;
+  int whole_width = 0;
+  int whole_height = 0;
+  std::optional<Tile> tile;  // when it is a band of rows made by --tile
 };
 
 struct Request {
@@ -38,9 +50,12 @@ struct Request {
   int supersample = 1;
   bool quiet = false;
   bool force = false;
+  // A piece of a larger picture: width x height are then the piece's.
+  std::optional<PieceOf> piece_of;
 };
 
-inline constexpr int kMaxSize = 65535;
+// The largest side of a picture: many PNG readers keep to it.
+inline constexpr int kMaxSize = 1'000'000;
 inline constexpr int kMaxSupersample = 16;
 
 // The message for a value the request cannot be rendered with, or an empty string.

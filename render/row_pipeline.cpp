@@ -13,37 +13,52 @@
 
 namespace render {
 
+// Pixels are computed in runs of at most this many, so that a worker's buffers stay
+// small however wide the picture is.
+constexpr int kPixelsARun = 16384;
+
+
 void compute_row(const SampleGrid& grid, const Request& request, int row, WorkerBuffers& buffers, std::uint8_t* out) {
   const int k = request.supersample;
   const int width = request.width;
   // Output row 0 is the top of the picture: the highest y_counter.
   const int top_counter = (request.height - row) * k;
-  buffers.samples.resize(static_cast<std::size_t>(grid.across()));
   if (k == 1) {
-    grid.colours(top_counter, buffers.samples.data());
     const std::size_t bytes = PngStream::row_bytes(width, PixelFormat::four_colours);
     for (std::size_t b = 0; b < bytes; ++b) out[b] = 0;
-    for (int x = 0; x < width; ++x) {
-      out[x / 4] = static_cast<std::uint8_t>(out[x / 4] | (buffers.samples[static_cast<std::size_t>(x)] << (6 - 2 * (x % 4))));
+    buffers.samples.resize(static_cast<std::size_t>(std::min(width, kPixelsARun)));
+    for (int first = 0; first < width; first += kPixelsARun) {
+      const int run = std::min(width - first, kPixelsARun);
+      grid.colours(top_counter, first, run, buffers.samples.data());
+      for (int i = 0; i < run; ++i) {
+        const int x = first + i;
+        out[x / 4] = static_cast<std::uint8_t>(out[x / 4] | (buffers.samples[static_cast<std::size_t>(i)] << (6 - 2 * (x % 4))));
+      }
     }
     return;
   }
-  buffers.sums.assign(static_cast<std::size_t>(width) * 3, 0);
-  for (int sub = 0; sub < k; ++sub) {
-    grid.colours(top_counter - sub, buffers.samples.data());
-    for (int x = 0; x < width; ++x) {
-      std::uint32_t* sum = &buffers.sums[static_cast<std::size_t>(x) * 3];
-      for (int s = 0; s < k; ++s) {
-        const std::uint32_t rgb = pc::kPaletteRgb[buffers.samples[static_cast<std::size_t>(x * k + s)]];
-        sum[0] += rgb >> 16;
-        sum[1] += (rgb >> 8) & 0xFF;
-        sum[2] += rgb & 0xFF;
+  const int pixels_a_run = std::max(1, kPixelsARun / k);
+  buffers.samples.resize(static_cast<std::size_t>(std::min(width, pixels_a_run)) * static_cast<std::size_t>(k));
+  const auto count = static_cast<std::uint32_t>(k * k);
+  for (int first = 0; first < width; first += pixels_a_run) {
+    const int run = std::min(width - first, pixels_a_run);
+    buffers.sums.assign(static_cast<std::size_t>(run) * 3, 0);
+    for (int sub = 0; sub < k; ++sub) {
+      grid.colours(top_counter - sub, first * k, run * k, buffers.samples.data());
+      for (int x = 0; x < run; ++x) {
+        std::uint32_t* sum = &buffers.sums[static_cast<std::size_t>(x) * 3];
+        for (int s = 0; s < k; ++s) {
+          const std::uint32_t rgb = pc::kPaletteRgb[buffers.samples[static_cast<std::size_t>(x * k + s)]];
+          sum[0] += rgb >> 16;
+          sum[1] += (rgb >> 8) & 0xFF;
+          sum[2] += rgb & 0xFF;
+        }
       }
     }
-  }
-  const auto count = static_cast<std::uint32_t>(k * k);
-  for (std::size_t i = 0; i < buffers.sums.size(); ++i) {
-    out[i] = static_cast<std::uint8_t>((buffers.sums[i] + count / 2) / count);
+    std::uint8_t* pixels = out + static_cast<std::size_t>(first) * 3;
+    for (std::size_t i = 0; i < buffers.sums.size(); ++i) {
+      pixels[i] = static_cast<std::uint8_t>((buffers.sums[i] + count / 2) / count);
+    }
   }
 }
 

@@ -29,8 +29,8 @@ PixelFormat pixel_format(const Request& request);
 // How many rows a worker takes at a time.
 int rows_in_a_unit(const Request& request);
 
-// Each worker's own buffers: one row of sample colours and the colour sums of a row
-// of pixels.
+// Each worker's own buffers: the sample colours and the colour sums of a run of
+// pixels.
 struct WorkerBuffers {
   std::vector<std::uint8_t> samples;
   std::vector<std::uint32_t> sums;

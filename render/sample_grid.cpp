@@ -1,45 +1,60 @@
 #include "render/sample_grid.h"
 
+#include "plot/plot.h"
+
 namespace render {
 
-float exact_increment(float side, int count) {
-  return static_cast<float>(static_cast<Extended>(side) / static_cast<Extended>(count));
-}
-
 SampleGrid::SampleGrid(const Request& request, const Plotter& plotter)
-    : m_plotter(plotter), m_method(request.method), m_exact(request.exact), m_fast_row(best_fast_row_function()) {
-  const int across = request.width * request.supersample;
-  const int down = request.height * request.supersample;
-  m_xs.resize(static_cast<std::size_t>(across));
-  m_ys.resize(static_cast<std::size_t>(down));
+    : m_plotter(plotter), m_method(request.method), m_exact(request.exact),
+      m_fast_row(best_fast_row_function(plotter.fast_colours)), m_origin_x(request.origin_x),
+      m_origin_y(request.origin_y), m_across(request.width * request.supersample),
+      m_down(request.height * request.supersample) {
+  // A piece of a larger picture samples the whole picture's points at its own place.
+  const int k = request.supersample;
+  const int whole_across = (request.piece_of ? request.piece_of->whole_width : request.width) * k;
+  m_first_column = request.piece_of ? request.piece_of->x * k : 0;
+  m_row_offset = request.piece_of ? (request.piece_of->whole_height - request.piece_of->y - request.height) * k : 0;
   if (m_exact) {
-    const float increment = exact_increment(static_cast<float>(request.side), across);
-    const Extended widened = increment;
-    for (int k = 1; k <= across; ++k) m_xs[k - 1] = static_cast<double>(k * widened + request.origin_x);
-    for (int k = 1; k <= down; ++k) m_ys[k - 1] = static_cast<double>(k * widened + request.origin_y);
+    m_exact_increment = plot::increment_for(static_cast<float>(request.side), whole_across);
   } else {
-    const double increment = request.side / across;
-    for (int k = 1; k <= across; ++k) m_xs[k - 1] = k * increment + request.origin_x;
-    for (int k = 1; k <= down; ++k) m_ys[k - 1] = k * increment + request.origin_y;
+    m_fast_increment = request.side / whole_across;
   }
 }
 
-void SampleGrid::colours(int y_counter, std::uint8_t* out) const {
-  const double y = m_ys[static_cast<std::size_t>(y_counter - 1)];
+double SampleGrid::x_of(int sample) const {
+  const int counter = m_first_column + sample + 1;
+  return m_exact ? plot::start_part(counter, m_exact_increment, m_origin_x) : counter * m_fast_increment + m_origin_x;
+}
+
+double SampleGrid::y_of(int y_counter) const {
+  const int counter = y_counter + m_row_offset;
+  return m_exact ? plot::start_part(counter, m_exact_increment, m_origin_y) : counter * m_fast_increment + m_origin_y;
+}
+
+void SampleGrid::colours(int y_counter, int first, int count, std::uint8_t* out) const {
+  const double y = y_of(y_counter);
   if (m_exact) {
-    for (std::size_t k = 0; k < m_xs.size(); ++k) {
-      out[k] = static_cast<std::uint8_t>(m_plotter.exact_colour(m_method, complex{m_xs[k], y}) & 3);
+    for (int k = 0; k < count; ++k) {
+      out[k] = static_cast<std::uint8_t>(m_plotter.exact_colour(m_method, complex{x_of(first + k), y}) & 3);
     }
     return;
   }
-  m_fast_row(FastRow{m_plotter.family, m_method, m_xs.data(), across(), y}, out);
+  constexpr int kRun = 1024;
+  double xs[kRun];
+  for (int done = 0; done < count;) {
+    const int run = count - done < kRun ? count - done : kRun;
+    for (int k = 0; k < run; ++k) xs[k] = x_of(first + done + k);
+    m_fast_row(FastRow{m_method, xs, run, y}, out + done);
+    done += run;
+  }
 }
 
 bool SampleGrid::has_coinciding_samples() const {
-  for (const std::vector<double>* values : {&m_xs, &m_ys}) {
-    for (std::size_t k = 1; k < values->size(); ++k) {
-      if ((*values)[k] == (*values)[k - 1]) return true;
-    }
+  for (int sample = 1; sample < m_across; ++sample) {
+    if (x_of(sample) == x_of(sample - 1)) return true;
+  }
+  for (int counter = 2; counter <= m_down; ++counter) {
+    if (y_of(counter) == y_of(counter - 1)) return true;
   }
   return false;
 }

@@ -19,6 +19,8 @@ run_packages=(
   libhwy-dev libsleef-dev    # --render's fast arithmetic: vectors, and sin, cos, sinh, cosh, exp on them
   libsdl2-dev                # the window display
   libx11-dev                 # the window display's handler for a lost X server
+  nettle-dev                 # SHA-256 for --fingerprint (linked in whole)
+  libvips-dev                # --join into BigTIFF and Deep Zoom posters (the poster module)
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev  # films: video files (H.264, VP9, FFV1), SHA-256
 )
 web_packages=(
@@ -39,6 +41,8 @@ test_packages=(
   # packaging and the tests of the installed programs
   dpkg-dev lintian           # cpack's dependencies of the .deb (dpkg-shlibdeps), and its check
   man-db bash-completion desktop-file-utils  # manual pages, completion and desktop entries as installed
+  # posters: the joined BigTIFF read back, and a real Slurm cluster in network namespaces
+  libvips-tools slurm-wlm munge iproute2
   # the web page's tests in a real browser
   chromium chromium-driver python3-selenium
 )

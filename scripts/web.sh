@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds both programs for the web into build-web/ and serves the page:
 #   scripts/web.sh            build, then serve http://127.0.0.1:8000/ until Ctrl-C
-#   scripts/web.sh --build    build only (the tests use this)
+#   scripts/web.sh --build    build only (scripts/test.sh builds the page so for the tests)
+# BIOMORPH_WEB_BUILD: the build folder (default build-web); BIOMORPH_JOBS: the build's jobs.
 # build-web/site/ is then a folder of static files that any web server can serve.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -72,7 +73,7 @@ fi
 emcmake cmake -S "$root" -B "$build/cmake" -DCMAKE_BUILD_TYPE=Release -DBIOMORPH_WERROR=ON \
   -DBIOMORPH_WEB_SOURCES="$sources" -DBIOMORPH_HOST_PSF_TO_CPP="$host/psf_to_cpp" \
   -DBIOMORPH_WEB_SITE="$build/site" >/dev/null
-jobs="$(nproc)"; [ "$jobs" -gt 8 ] && jobs=8
+jobs="${BIOMORPH_JOBS:-$(nproc)}"; [ "$jobs" -gt 8 ] && jobs=8
 cmake --build "$build/cmake" -j "$jobs"
 echo "web: the page is in $build/site"
 

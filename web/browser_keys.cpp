@@ -23,10 +23,7 @@ constexpr KeyName kKeyNames[] = {
     {"Tab", pc::NamedKey::tab},         {"Escape", pc::NamedKey::escape},
 };
 
-KeyAction pc_key(const pc::KeyCode& code) {
-  return {KeyAction::Kind::key,
-          {code.extended ? TypedKey::Kind::extended : TypedKey::Kind::character, code.code}};
-}
+KeyAction pc_key(const pc::Key& key) { return {KeyAction::Kind::key, key}; }
 
 KeyAction from_code(const std::optional<pc::KeyCode>& code) { return code ? pc_key(*code) : KeyAction{}; }
 
@@ -52,7 +49,7 @@ KeyAction translate_key_down(std::string_view key, char32_t character, BrowserMo
     return code ? pc_key(pc::character_key(*code)) : KeyAction{};
   }
   if (modifiers.alt) return from_code(pc::alt_character(c));
-  if (c == 'c' || c == 'C') return {KeyAction::Kind::key, {TypedKey::Kind::break_key, 0}};
+  if (c == 'c' || c == 'C') return pc_key(pc::Key::break_key());
   return from_code(pc::ctrl_letter(c));
 }
 

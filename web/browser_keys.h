@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "web/key_feeder.h"
+#include "pc/key_codes.h"
 
 namespace web {
 
@@ -27,7 +27,7 @@ struct KeyAction {
     print_screen,  // PrtSc: the page saves the picture
   };
   Kind kind = Kind::none;
-  TypedKey key;
+  pc::Key key;
 
   bool operator==(const KeyAction&) const = default;
 };

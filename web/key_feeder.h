@@ -1,56 +1,25 @@
-// The keys that the web page gives the program, in the order and at the moments the
-// headless display's key script would give them: first the keys of a shared link
-// (a key script, replayed to the key test or pixel), then the keys typed in the page.
-// Every key delivered is written down again as a key script, with its moment, so that
-// a link made from it replays the session to the same picture.
+// The keys that the web page gives the program: first the keys of a shared link, a key
+// script replayed as the headless display replays one (keys/key_replay.h), then the
+// keys typed in the page. Every key delivered is written down again as a key script,
+// with its moment, so that a link made from it replays the session to the same picture.
 #pragma once
 
 #include <cstdint>
 #include <deque>
 #include <string>
-#include <vector>
 
-#include "display/headless/key_script.h"
+#include "keys/key_replay.h"
 #include "pc/keyboard.h"
 
 namespace web {
 
-// One key as the page gives it: a character code, a key without a character (0 and a
-// scan code), or the break key.
-struct TypedKey {
-  enum class Kind { character, extended, break_key };
-  Kind kind = Kind::character;
-  std::uint8_t code = 0;
-
-  bool operator==(const TypedKey&) const = default;
-};
-
-// When a key arrives: when the program next waits for one, or during drawing, right
-// at the key test or pixel counted from the key before it.
-struct TimedKey {
-  enum class Moment { on_wait, after_polls, after_pixels };
-  TypedKey key;
-  Moment moment = Moment::on_wait;
-  std::uint64_t count = 0;
-
-  bool operator==(const TimedKey&) const = default;
-};
-
-// The keys of a parsed key script with their moments; snapshots are left out, since
-// the page has no folder to write them to.
-std::vector<TimedKey> timed_keys(const std::vector<display::ScriptItem>& items);
-
-// Appends one delivered key to `script` in the key script's own notation. The break
-// key, and keys that the notation cannot name (a key without a character held with
-// Shift, Ctrl or Alt; Ctrl-Enter), are not written: false then.
-bool append_to_script(std::string& script, const TimedKey& key);
-
 class KeyFeeder {
  public:
-  explicit KeyFeeder(std::vector<TimedKey> replay = {}) : m_replay(replay.begin(), replay.end()) {}
+  explicit KeyFeeder(keys::KeyScript replay = {}) : m_replay(std::move(replay)) {}
 
-  // A key typed in the page. Typed keys wait until the replayed ones are all given.
-  void type(const TypedKey& key);
+  // A key typed in the page (the break key acts at once). Typed keys wait until the
+  // replayed ones are all given.
+  void type(const pc::Key& key);
 
   // Called by the display at each key test that found no key, after each plotted
   // pixel, and when the program waits. Each pushes at most one key into `keyboard`;
@@ -61,17 +30,16 @@ class KeyFeeder {
 
   // The keys delivered so far, as a key script.
   const std::string& script() const { return m_script; }
-  bool replaying() const { return !m_replay.empty(); }
+  bool replaying() const { return m_replay.has_keys(); }
 
  private:
-  void deliver(pc::Keyboard& keyboard, const TypedKey& key, TimedKey::Moment moment, std::uint64_t count);
+  void deliver(pc::Keyboard& keyboard, const keys::TimedKey& key);
   bool deliver_break(pc::Keyboard& keyboard);
 
-  std::deque<TimedKey> m_replay;
-  std::deque<TypedKey> m_typed;
+  keys::KeyReplay m_replay;
+  std::deque<pc::Key> m_typed;
   bool m_break = false;
-  std::uint64_t m_polls_since_key = 0;
-  std::uint64_t m_pixels_since_key = 0;
+  std::uint64_t m_polls_since_key = 0;  // the moment of a key typed during drawing
   std::string m_script;
 };
 

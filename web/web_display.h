@@ -15,7 +15,7 @@ namespace web {
 
 class WebDisplay : public display::Display {
  public:
-  explicit WebDisplay(std::vector<TimedKey> replay) : m_keys(std::move(replay)) {}
+  explicit WebDisplay(keys::KeyScript replay) : m_keys(std::move(replay)) {}
 
   bool can_show_graphics() const override { return true; }
   void poll_keys(const pc::Screens& screens, pc::Keyboard& keyboard) override;
@@ -25,7 +25,7 @@ class WebDisplay : public display::Display {
   void shut_down(const pc::Screens& screens) override { present(screens); }
 
   // Called by the page, while the program is suspended.
-  void type(const TypedKey& key) { m_keys.type(key); }
+  void type(const pc::Key& key) { m_keys.type(key); }
   const KeyFeeder& keys() const { return m_keys; }
 
  private:

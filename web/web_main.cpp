@@ -56,9 +56,9 @@ class PictureKeeper : public plot::PictureObserver {
   std::string& m_error;
 };
 
-int run(const std::vector<web::TimedKey>& replay) {
+int run(keys::KeyScript replay) {
   Session& s = session();
-  s.display = std::make_unique<web::WebDisplay>(replay);
+  s.display = std::make_unique<web::WebDisplay>(std::move(replay));
   s.picture.clear();
   pc::Machine machine(*s.display);
   PictureKeeper keeper(s.picture, s.picture_error);
@@ -80,11 +80,11 @@ extern "C" {
 // typed first. Returns a SessionEnd.
 EMSCRIPTEN_KEEPALIVE int web_run(const char* replay) {
   Session& s = session();
-  std::vector<display::ScriptItem> items;
   s.error.clear();
   s.script.clear();
-  if (!display::parse_key_script(replay, items, s.error)) return kBadScript;
-  return run(web::timed_keys(items));
+  std::optional<keys::KeyScript> script = keys::KeyScript::parse(replay, s.error);
+  if (!script) return kBadScript;
+  return run(std::move(*script));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* web_error() { return session().error.c_str(); }
@@ -105,11 +105,11 @@ EMSCRIPTEN_KEEPALIVE int web_key_down(const char* key, int character, int modifi
 // A character typed into the page's text field.
 EMSCRIPTEN_KEEPALIVE void web_type_character(int character) {
   const auto code = web::translate_typed_character(static_cast<char32_t>(character));
-  if (code && session().display) session().display->type({web::TypedKey::Kind::character, *code});
+  if (code && session().display) session().display->type(pc::character_key(*code));
 }
 
 EMSCRIPTEN_KEEPALIVE void web_break() {
-  if (session().display) session().display->type({web::TypedKey::Kind::break_key, 0});
+  if (session().display) session().display->type(pc::Key::break_key());
 }
 
 // The keys typed so far in this session (or in the last one, after it ended).

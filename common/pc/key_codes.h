@@ -33,6 +33,23 @@ struct KeyCode {
 inline constexpr KeyCode character_key(std::uint8_t code) { return {false, code}; }
 inline constexpr KeyCode extended_key(std::uint8_t scan_code) { return {true, scan_code}; }
 
+// One key as every display hands it to the keyboard: a PC key (a KeyCode), or the
+// break key (Ctrl-C), which has no code and ends the program.
+struct Key {
+  constexpr Key() = default;
+  constexpr Key(KeyCode key_code) : code(key_code) {}  // a PC key is a key
+  static constexpr Key break_key() {
+    Key key;
+    key.is_break = true;
+    return key;
+  }
+
+  bool is_break = false;
+  KeyCode code;  // when not the break key
+
+  bool operator==(const Key&) const = default;
+};
+
 // The code of a named key with modifiers. Alt is looked at first, then Ctrl, then
 // Shift, as the PC's keyboard services do. Nothing when the PC has no code for the
 // combination.

@@ -28,6 +28,11 @@ class Keyboard {
   // The break key (Ctrl-C). It is acted on at the next key test or read, before
   // any key typed ahead of it, and ends the program.
   void push_break() { m_break = true; }
+  // What a display hands over: a PC key or the break key.
+  void push(const Key& key) {
+    if (key.is_break) push_break();
+    else push(key.code);
+  }
   // No key will ever come again (a key script or standard input has ended).
   void end_input() { m_ended = true; }
 

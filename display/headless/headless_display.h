@@ -1,8 +1,6 @@
 // The headless display: shows nothing, takes its keys from a key script, and writes
-// snapshots of the screen on request. Time is counted in the machine's own events
-// (key tests, plotted pixels, waits for a key), so a script replays to the pixel:
-// a key arrives when the program waits for one, or, when the script times it, right
-// after so many pixels or key tests.
+// snapshots of the screen on request. The script is replayed in the machine's own
+// events (keys/key_replay.h), so it replays to the pixel.
 #pragma once
 
 #include <optional>
@@ -10,7 +8,7 @@
 #include <vector>
 
 #include "display/display.h"
-#include "display/headless/key_script.h"
+#include "keys/key_replay.h"
 
 namespace display {
 
@@ -22,17 +20,14 @@ struct HeadlessOptions {
 
 class HeadlessDisplay : public Display {
  public:
-  HeadlessDisplay(KeyScript script, HeadlessOptions options);
+  HeadlessDisplay(keys::KeyScript script, HeadlessOptions options);
 
   bool can_show_graphics() const override { return m_options.can_show_graphics; }
   void poll_keys(const pc::Screens& /*screens*/, pc::Keyboard& keyboard) override {
-    if (m_timer == Timer::polls) {
-      if (m_timer_left == 0) deliver_timed_key(keyboard);
-      else --m_timer_left;
-    }
+    if (const auto key = m_replay.on_poll()) keyboard.push(key->key);
   }
   void pixel_plotted(const pc::Screens& /*screens*/, pc::Keyboard& keyboard) override {
-    if (m_timer == Timer::pixels && --m_timer_left == 0) deliver_timed_key(keyboard);
+    if (const auto key = m_replay.on_pixel()) keyboard.push(key->key);
   }
   void wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) override;
   void shut_down(const pc::Screens& screens) override;
@@ -45,24 +40,10 @@ class HeadlessDisplay : public Display {
   std::string failure() const override { return m_error; }
 
  private:
-  enum class Timer { none, pixels, polls };
-
-  // Reads on from the script after a key has been delivered: snapshots are kept for the
-  // next wait, and a timed key starts its count now.
-  void look_ahead();
-  // The script item after those taken, read but not yet taken.
-  const ScriptItem* peek();
-  ScriptItem take();
-  void deliver(pc::Keyboard& keyboard, const ScriptItem& item);
-  void deliver_timed_key(pc::Keyboard& keyboard);
+  // The snapshots the script has asked for so far.
   void write_pending_snapshots(const pc::Screens& screens);
 
-  KeyScript m_script;
-  std::optional<ScriptItem> m_ahead;  // read from the script, not yet taken
-  std::vector<std::string> m_pending_snapshots;
-  Timer m_timer = Timer::none;
-  std::uint64_t m_timer_left = 0;
-  ScriptItem m_timed_key;          // the key the timer delivers
+  keys::KeyReplay m_replay;
   HeadlessOptions m_options;
   std::string m_error;
   bool m_shut_down = false;

@@ -19,7 +19,7 @@ constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
 
 pc::Modifiers modifiers_of(int bits) { return {(bits & kShift) != 0, (bits & kCtrl) != 0, (bits & kAlt) != 0}; }
 
-KeyEvent key(pc::KeyCode code) { return {KeyEvent::Kind::key, code}; }
+KeyEvent key(pc::Key pressed) { return {KeyEvent::Kind::key, pressed}; }
 
 void push_named(std::vector<KeyEvent>& out, NamedKey named, int modifier_bits) {
   if (const auto code = pc::key_code(named, modifiers_of(modifier_bits))) out.push_back(key(*code));
@@ -194,7 +194,7 @@ void KeyDecoder::ground(unsigned char byte, std::vector<KeyEvent>& out) {
   }
   switch (byte) {
     case kEsc: m_alt = false; start(State::escape); return;
-    case 0x03: out.push_back({KeyEvent::Kind::break_key, {}}); return;
+    case 0x03: out.push_back(key(pc::Key::break_key())); return;
     case 0x1A: out.push_back({KeyEvent::Kind::suspend, {}}); return;
     case 0x7F:
     case 0x08: out.push_back(key(pc::character_key(8))); return;

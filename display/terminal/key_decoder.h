@@ -19,10 +19,12 @@
 
 namespace display::terminal {
 
+// What a run of bytes means: a PC key (the break key, Ctrl-C, included), or Ctrl-Z,
+// which suspends the program as a terminal does.
 struct KeyEvent {
-  enum class Kind { key, break_key, suspend };
+  enum class Kind { key, suspend };
   Kind kind = Kind::key;
-  pc::KeyCode code;  // for Kind::key
+  pc::Key key;  // for Kind::key
 
   bool operator==(const KeyEvent&) const = default;
 };

@@ -156,14 +156,9 @@ void TerminalDisplay::deliver_keys(pc::Keyboard& keyboard) {
   while (!m_keys.empty()) {
     const KeyEvent key = m_keys.front();
     m_keys.pop_front();
-    switch (key.kind) {
-      case KeyEvent::Kind::key: keyboard.push(key.code); break;
-      case KeyEvent::Kind::break_key:
-        keyboard.push_break();
-        m_break_seen = true;
-        break;
-      case KeyEvent::Kind::suspend: break;
-    }
+    if (key.kind != KeyEvent::Kind::key) continue;  // a suspension was acted on as it came
+    keyboard.push(key.key);
+    m_break_seen = m_break_seen || key.key.is_break;
   }
   if (m_ended) keyboard.end_input();
 }
@@ -174,7 +169,7 @@ void TerminalDisplay::service(const pc::Screens& screens, pc::Keyboard& keyboard
   while (too_small() && !m_ended) {
     // The program waits for room; keys typed meanwhile are kept, and only the break key acts.
     for (const KeyEvent& key : m_keys) {
-      if (key.kind == KeyEvent::Kind::break_key) {
+      if (key.kind == KeyEvent::Kind::key && key.key.is_break) {
         keyboard.push_break();
         m_break_seen = true;
         return;

@@ -51,9 +51,7 @@ std::optional<NamedKey> keypad_cursor_key(SDL_Keycode key) {
   }
 }
 
-KeyAction action(pc::KeyCode code) {
-  return {code.extended ? KeyAction::Kind::extended : KeyAction::Kind::character, code.code};
-}
+KeyAction action(pc::Key key) { return {KeyAction::Kind::key, key}; }
 
 }  // namespace
 
@@ -61,8 +59,8 @@ KeyAction translate_key_down(SDL_Keycode key, std::uint16_t modifiers) {
   const pc::Modifiers held{(modifiers & KMOD_SHIFT) != 0, (modifiers & KMOD_CTRL) != 0, (modifiers & KMOD_ALT) != 0};
   const bool num_lock = (modifiers & KMOD_NUM) != 0;
 
-  if (key == SDLK_PRINTSCREEN) return {KeyAction::Kind::print_screen, 0};
-  if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && held.alt) return {KeyAction::Kind::toggle_full_screen, 0};
+  if (key == SDLK_PRINTSCREEN) return {KeyAction::Kind::print_screen, {}};
+  if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && held.alt) return {KeyAction::Kind::toggle_full_screen, {}};
   if (auto named = keypad_cursor_key(key)) {
     // Shift turns NumLock around for the keypad; a keypad key that types a digit
     // comes as text. Shift itself then means nothing more.
@@ -74,7 +72,7 @@ KeyAction translate_key_down(SDL_Keycode key, std::uint16_t modifiers) {
     return {};
   }
   if (key >= SDLK_a && key <= SDLK_z && held.ctrl && !held.alt) {
-    if (key == SDLK_c) return {KeyAction::Kind::break_key, 0};
+    if (key == SDLK_c) return action(pc::Key::break_key());
     return action(*pc::ctrl_letter(static_cast<char>('a' + (key - SDLK_a))));
   }
   return {};

@@ -11,20 +11,20 @@
 #include <string_view>
 #include <vector>
 
+#include "pc/key_codes.h"
+
 namespace display {
 
 // What one SDL_KEYDOWN means to the window display.
 struct KeyAction {
   enum class Kind {
     none,                // the key types text (it comes as SDL_TEXTINPUT), or the PC has no code for it
-    character,           // a PC character code in `code`
-    extended,            // a key without a character: 0, then the scan code in `code`
-    break_key,           // Ctrl-C
+    key,                 // a PC key (the break key, Ctrl-C, included) in `key`
     toggle_full_screen,  // Alt+Enter, for the window itself
     print_screen,        // PrtSc, for the window itself
   };
   Kind kind = Kind::none;
-  std::uint8_t code = 0;
+  pc::Key key;
 
   friend bool operator==(const KeyAction&, const KeyAction&) = default;
 };

@@ -192,9 +192,7 @@ void WindowDisplay::handle_key_down(const pc::Screens& screens, pc::Keyboard& ke
                                     const SDL_KeyboardEvent& key) {
   const KeyAction action = translate_key_down(key.keysym.sym, key.keysym.mod);
   switch (action.kind) {
-    case KeyAction::Kind::character: keyboard.push(action.code); break;
-    case KeyAction::Kind::extended: keyboard.push_extended(action.code); break;
-    case KeyAction::Kind::break_key: keyboard.push_break(); break;
+    case KeyAction::Kind::key: keyboard.push(action.key); break;
     case KeyAction::Kind::toggle_full_screen:
       if (key.repeat == 0) {
         const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;

@@ -91,8 +91,20 @@ TEST(CommandLine, AWrongCommandLineGivesItsMessage) {
       {with({"--no-graphics"}), "--render shows no display and takes no --no-graphics"},
       {with({"--pace", "pc"}), "--render shows no display and takes no --pace"},
       {with({"--formula", "6"}), "unknown formula '6' (--formula is 1 to 5)"},
-      {with({"--size", "65536"}), "--size '65536' is not W or WxH, each 1 to 65535"},
-      {with({"--size", "99999999999999999999"}), "--size '99999999999999999999' is not W or WxH, each 1 to 65535"},
+      {with({"--size", "1000001"}), "--size '1000001' is not W or WxH, each 1 to 1000000"},
+      {with({"--size", "99999999999999999999"}), "--size '99999999999999999999' is not W or WxH, each 1 to 1000000"},
+      {with({"--crop", "1,2,3"}), "--crop '1,2,3' is not X,Y,W,H (four whole numbers, e.g. 0,0,512,512)"},
+      {with({"--crop", "1000,0,100,100"}), "--crop: the piece 1000,0,100,100 reaches outside the 1024x1024 picture"},
+      {with({"--crop", "0,0,0,1"}), "--crop: the piece 0,0,0,1 has no pixels"},
+      {with({"--tile", "0/4"}), "--tile '0/4' is not I/N (the I-th of N bands, I from 1 to N, e.g. 3/16)"},
+      {with({"--tile", "1/4", "--crop", "0,0,1,1"}), "choose one of --crop and --tile"},
+      {{"--crop", "0,0,1,1"}, "--crop is for --render"},
+      {{"--tile", "1/2"}, "--tile is for --render"},
+      {{"--join", "out.png"}, "--join needs the pieces to join: --join FILE PIECE..."},
+      {{"--join", "out.png", "a.png", "--headless"}, "--join shows no display and takes no --headless"},
+      {with({"--join", "out.png", "a.png"}), "choose one of --render, --join and --fingerprint"},
+      {{"--fingerprint", "--save", "d"}, "--fingerprint shows no display and takes no --save"},
+      {{"--join", "out.png", "a.png", "--exact"}, "--exact is for --render and --film"},
       {with({"--threads", "-1"}), "--threads '-1' is not 1 to 4096"},
       {with({"--supersample", "17"}), "--supersample '17' is not 1 to 16"},
       {with({"--origin", "1"}), "--origin '1' is not RE,IM (two numbers, e.g. -2,-2)"},
@@ -213,6 +225,26 @@ TEST(CommandLine, TheHelpNamesEachProgramsOwnChoice) {
 TEST(CommandLine, AUsageErrorShowsOutsideInputEscapedAndPointsToHelp) {
   EXPECT_EQ(usage_error_text(biomorph_program(), "unknown option '--\x1b[2J'"),
             "biomorph: unknown option '--\\x1b[2J'\nTry 'biomorph --help' for more information.\n");
+}
+
+TEST(CommandLine, PiecesAndTheirJoinAreRead) {
+  const CommandLine tile = parse({"--render", "p.png", "--formula", "2", "--origin", "-2,-2", "--side", "4", "--size",
+                                  "300x100", "--tile", "2/3"});
+  ASSERT_TRUE(tile.options) << tile.error;
+  ASSERT_TRUE(tile.options->render && tile.options->render->piece_of);
+  EXPECT_EQ(tile.options->render->width, 300);
+  EXPECT_EQ(tile.options->render->height, 33);
+  EXPECT_EQ(tile.options->render->piece_of->y, 33);
+  EXPECT_EQ(tile.options->render->piece_of->whole_height, 100);
+
+  const CommandLine join = parse({"--join", "out.png", "a.png", "--force", "b.png", "--quiet"});
+  ASSERT_TRUE(join.options) << join.error;
+  ASSERT_TRUE(join.options->join);
+  EXPECT_EQ(join.options->join->path, "out.png");
+  EXPECT_EQ(join.options->join->pieces, (std::vector<std::string>{"a.png", "b.png"}));
+  EXPECT_TRUE(join.options->join->force);
+  EXPECT_TRUE(join.options->join->quiet);
+  EXPECT_TRUE(parse({"--fingerprint"}).options->fingerprint);
 }
 
 }  // namespace

@@ -88,10 +88,10 @@ TEST(FastAgainstExact, EveryVersionOfTheVectorCodeGivesTheSameColours) {
   for (int k = 1; k <= 1001; ++k) xs.push_back(-2.0 + k * (4.0 / 1001));
   for (int method = 1; method <= kPlotter.methods; ++method) {
     for (const double y : {-1.7, -0.3, 0.05, 0.9}) {
-      const render::FastRow row{kPlotter.family, method, xs.data(), static_cast<int>(xs.size()), y};
+      const render::FastRow row{method, xs.data(), static_cast<int>(xs.size()), y};
       std::vector<std::uint8_t> best(xs.size()), baseline(xs.size());
-      render::best_fast_row_function()(row, best.data());
-      render::fast_targets::colours_baseline(row, baseline.data());
+      render::best_fast_row_function(kPlotter.fast_colours)(row, best.data());
+      kPlotter.fast_colours.baseline(row, baseline.data());
       int differing = 0;
       for (std::size_t i = 0; i < xs.size(); ++i) differing += best[i] != baseline[i];
       EXPECT_LE(differing, 1) << render::best_fast_row_target() << ", method " << method << ", y " << y;

@@ -154,6 +154,53 @@ TEST(RenderCommand, SupersamplingAveragesTheColours) {
   EXPECT_GT(mixed, 0);
 }
 
+TEST(RenderCommand, SupersamplingIsTheRoundedMeanOfTheSamplesOfAPictureKTimesAsLarge) {
+  // The K x K samples of a pixel are the pixels of the same region drawn K times as large
+  // without supersampling; each channel of the pixel is their mean, rounded to the nearest.
+  constexpr int k = 3, width = 40, height = 30;
+  for (const bool exact : {false, true}) {
+    SCOPED_TRACE(exact ? "--exact" : "fast");
+    const auto folder = temp_folder("out");
+    const auto logs = temp_folder("logs");
+    const std::string smooth = (folder / "smooth.png").string(), large = (folder / "large.png").string();
+    std::vector<std::string> region = {"--method", "3", "--origin", "-1.6,-1.4", "--side", "3.1"};
+    if (exact) region.push_back("--exact");
+    auto with = [&](std::vector<std::string> front) {
+      front.insert(front.end(), region.begin(), region.end());
+      return front;
+    };
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const std::string large_size = std::to_string(width * k) + "x" + std::to_string(height * k);
+    ASSERT_EQ(run(kRadiolar, with({"--render", smooth, "--size", size, "--supersample", std::to_string(k)}), logs)
+                  .exit_status,
+              0);
+    ASSERT_EQ(run(kRadiolar, with({"--render", large, "--size", large_size}), logs).exit_status, 0);
+    const auto mean = testing_support::read_png(smooth);
+    const auto samples = testing_support::read_png(large);
+    ASSERT_TRUE(mean && samples);
+    ASSERT_EQ(mean->width, width);
+    ASSERT_EQ(samples->width, width * k);
+    int rounded_up = 0;  // pixels where rounding to the nearest is not cutting off
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        std::uint32_t expected = 0;
+        for (const int shift : {16, 8, 0}) {
+          std::uint32_t sum = 0;
+          for (int sy = 0; sy < k; ++sy) {
+            for (int sx = 0; sx < k; ++sx) {
+              sum += (samples->pixels[static_cast<std::size_t>((y * k + sy) * width * k + x * k + sx)] >> shift) & 0xFF;
+            }
+          }
+          expected |= ((sum + k * k / 2) / (k * k)) << shift;
+          rounded_up += 2 * (sum % (k * k)) >= k * k;
+        }
+        ASSERT_EQ(mean->pixels[static_cast<std::size_t>(y * width + x)], expected) << "pixel " << x << ", " << y;
+      }
+    }
+    EXPECT_GT(rounded_up, 0);
+  }
+}
+
 TEST(RenderCommand, BadInputIsAUsageErrorThatLeavesNoFile) {
   struct Case {
     const char* binary;
@@ -179,8 +226,8 @@ TEST(RenderCommand, BadInputIsAUsageErrorThatLeavesNoFile) {
       {BIOMORPH_BIN, {"--formula", "1", "--origin", "0,0", "--side", "inf"}, "--side must be a finite number above 0"},
       {BIOMORPH_BIN, {"--formula", "1", "--origin", "0,0", "--side", "nan"}, "--side must be a finite number above 0"},
       {BIOMORPH_BIN, {"--formula", "1", "--origin", "0,0", "--side", "4x"}, "--side '4x' is not a number"},
-      {BIOMORPH_BIN, with({"--formula", "1", "--size", "0"}, good), "--size '0' is not W or WxH, each 1 to 65535"},
-      {BIOMORPH_BIN, with({"--formula", "1", "--size", "65536"}, good), "--size '65536' is not W or WxH"},
+      {BIOMORPH_BIN, with({"--formula", "1", "--size", "0"}, good), "--size '0' is not W or WxH, each 1 to 1000000"},
+      {BIOMORPH_BIN, with({"--formula", "1", "--size", "1000001"}, good), "--size '1000001' is not W or WxH"},
       {BIOMORPH_BIN, with({"--formula", "1", "--size", "100x0"}, good), "--size '100x0' is not W or WxH"},
       {BIOMORPH_BIN, with({"--formula", "1", "--supersample", "0"}, good), "--supersample '0' is not 1 to 16"},
       {BIOMORPH_BIN, with({"--formula", "1", "--supersample", "17"}, good), "--supersample '17' is not 1 to 16"},

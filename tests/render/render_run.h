@@ -1,23 +1,19 @@
-// Runs a program binary with a command line, as a shell would, and reports how it
-// ended, what it wrote on standard error and its peak memory.
+// Runs a program binary with a command line, as a shell would (through the tests' one
+// process runner), and reports how it ended, what it wrote on standard error and its
+// peak memory.
 #pragma once
 
-#include <fcntl.h>
-#include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "process.h"
 
 namespace render_testing {
 
@@ -28,53 +24,22 @@ struct Ended {
   long peak_kilobytes = 0;
 };
 
-// Starts `binary` with `arguments`, standard input from /dev/null, standard error
-// into `error_file`. Returns the child's process number.
+// Starts `binary` with `arguments`, standard input from /dev/null, standard output and
+// error into `error_file`. Returns the child's process number.
 inline pid_t start(const std::string& binary, const std::vector<std::string>& arguments,
                    const std::filesystem::path& error_file) {
   std::vector<std::string> args = {binary};
   args.insert(args.end(), arguments.begin(), arguments.end());
-  const pid_t child = fork();
-  if (child == 0) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const int in = open("/dev/null", O_RDONLY);
-    const int err = open(error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || err < 0) _exit(120);
-    dup2(in, 0);
-    dup2(err, 1);
-    dup2(err, 2);
-    execv(argv[0], argv.data());
-    _exit(121);
-  }
-  return child;
+  testing_support::ProcessFiles files;
+  files.standard_error = error_file;
+  return testing_support::start_process(std::move(args), files);
 }
 
 // Waits for the child, at most `limit`; a child still running then is killed.
 inline Ended finish(pid_t child, const std::filesystem::path& error_file,
                     std::chrono::seconds limit = std::chrono::seconds(120)) {
-  Ended ended;
-  int status = 0;
-  rusage usage{};
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (wait4(child, &status, WNOHANG, &usage) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ADD_FAILURE() << "the program did not end in time";
-      kill(child, SIGKILL);
-      wait4(child, &status, 0, &usage);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (WIFEXITED(status)) ended.exit_status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) ended.signal = WTERMSIG(status);
-  ended.peak_kilobytes = usage.ru_maxrss;
-  std::ifstream in(error_file);
-  std::stringstream all;
-  all << in.rdbuf();
-  ended.standard_error = all.str();
-  return ended;
+  const testing_support::ProcessEnd end = testing_support::wait_for_process(child, limit);
+  return {end.exit_status, end.signal, testing_support::file_text(error_file), end.peak_kilobytes};
 }
 
 // Runs to the end; standard error goes to `logs`/stderr.log.

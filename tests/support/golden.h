@@ -1,6 +1,8 @@
 // Golden files: a picture or a text that a test's result must equal. When the golden
-// file is missing or differs, the actual result is written beside it (NAME.actual.EXT)
-// and the first difference is reported, so that a person can look at both.
+// file is missing or differs, the actual result is written into the build tree
+// (BIOMORPH_TEST_OUTPUT/golden-mismatches/NAME.actual.EXT), never into the source tree,
+// and the first difference is reported, so that a person can look at both. How each
+// golden was made, and why a new one needs an independent check: tests/golden/README.md.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "display/screen_images.h"
 #include "files/file_writing.h"
@@ -21,8 +24,12 @@ inline std::filesystem::path golden_path(const std::string& name) {
   return std::filesystem::path(BIOMORPH_TEST_DATA) / "golden" / name;
 }
 
+// Where the actual result of a mismatch goes: NAME.actual.EXT in the build tree.
 inline std::filesystem::path actual_path_for(const std::filesystem::path& golden) {
-  std::filesystem::path actual = golden;
+  const std::filesystem::path folder = std::filesystem::path(BIOMORPH_TEST_OUTPUT) / "golden-mismatches";
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  std::filesystem::path actual = folder / golden.filename();
   actual.replace_extension(".actual" + golden.extension().string());
   return actual;
 }
@@ -65,7 +72,9 @@ inline void expect_text_matches_golden(const std::string& text, const std::strin
   std::stringstream expected;
   expected << in.rdbuf();
   if (in && expected.str() == text) return;
-  std::ofstream(actual_path_for(golden), std::ios::binary) << text;
+  const std::filesystem::path actual = actual_path_for(golden);
+  std::string error;
+  files::write_file_replacing(actual.string(), text, error);
   std::string difference = "the golden text is missing";
   if (in) {
     std::istringstream a(expected.str()), b(text);
@@ -82,7 +91,7 @@ inline void expect_text_matches_golden(const std::string& text, const std::strin
       ++line;
     }
   }
-  ADD_FAILURE() << golden << ": " << difference << "\nthe actual text is " << actual_path_for(golden);
+  ADD_FAILURE() << golden << ": " << difference << "\nthe actual text is " << actual;
 }
 
 }  // namespace testing_support

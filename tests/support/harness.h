@@ -16,11 +16,11 @@
 
 namespace testing_support {
 
-inline display::KeyScript parse_or_fail(const std::string& script) {
+inline keys::KeyScript parse_or_fail(const std::string& script) {
   std::string error;
-  std::optional<display::KeyScript> parsed = display::KeyScript::parse(script, error);
+  std::optional<keys::KeyScript> parsed = keys::KeyScript::parse(script, error);
   EXPECT_TRUE(parsed) << error;
-  return parsed ? std::move(*parsed) : display::KeyScript();
+  return parsed ? std::move(*parsed) : keys::KeyScript();
 }
 
 template <class Display = display::HeadlessDisplay>

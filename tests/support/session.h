@@ -3,9 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +11,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "process.h"
 
 namespace testing_support {
 
@@ -41,14 +39,6 @@ struct SessionResult {
   bool has_file(const std::string& name) const { return std::filesystem::exists(folder / name); }
 };
 
-inline std::string read_all(int fd) {
-  std::string out;
-  char buffer[4096];
-  ssize_t got;
-  while ((got = read(fd, buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(got));
-  return out;
-}
-
 // How a command is run: what its standard input is, and a limit on its address space.
 struct RunLimits {
   std::string standard_input = "/dev/null";
@@ -60,36 +50,16 @@ inline SessionResult run_command(std::vector<std::string> args, const std::files
                                  const RunLimits& limits = {}) {
   SessionResult result;
   result.folder = folder;
-  const std::filesystem::path out_path = folder / "stdout.log", err_path = folder / "stderr.log";
-  const pid_t child = fork();
-  if (child == 0) {
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    FILE* in = std::fopen(limits.standard_input.c_str(), "rb");
-    FILE* out = std::fopen(out_path.c_str(), "wb");
-    FILE* err = std::fopen(err_path.c_str(), "wb");
-    if (!in || !out || !err) _exit(120);
-    dup2(fileno(in), 0);
-    dup2(fileno(out), 1);
-    dup2(fileno(err), 2);
-    if (limits.address_space_bytes > 0) {
-      const rlimit limit{limits.address_space_bytes, limits.address_space_bytes};
-      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(122);
-    }
-    execv(argv[0], argv.data());
-    _exit(121);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  if (WIFEXITED(status)) result.exit_status = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
-  std::ifstream o(out_path), e(err_path);
-  std::stringstream so, se;
-  so << o.rdbuf();
-  se << e.rdbuf();
-  result.standard_output = so.str();
-  result.standard_error = se.str();
+  ProcessFiles files;
+  files.standard_input = limits.standard_input;
+  files.standard_output = folder / "stdout.log";
+  files.standard_error = folder / "stderr.log";
+  files.address_space_bytes = limits.address_space_bytes;
+  const ProcessEnd ended = wait_for_process(start_process(std::move(args), files));
+  result.exit_status = ended.exit_status;
+  result.signal = ended.signal;
+  result.standard_output = file_text(files.standard_output);
+  result.standard_error = file_text(files.standard_error);
   return result;
 }
 

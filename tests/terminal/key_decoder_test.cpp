@@ -19,9 +19,9 @@ std::string describe(const std::vector<KeyEvent>& keys) {
   for (const KeyEvent& key : keys) {
     switch (key.kind) {
       case Kind::key:
-        out += (key.code.extended ? "ext(" : "ch(") + std::to_string(key.code.code) + ") ";
+        if (key.key.is_break) out += "break ";
+        else out += (key.key.code.extended ? "ext(" : "ch(") + std::to_string(key.key.code.code) + ") ";
         break;
-      case Kind::break_key: out += "break "; break;
       case Kind::suspend: out += "suspend "; break;
     }
   }
@@ -41,7 +41,7 @@ TEST(KeyDecoder, DecodesWhatTerminalsSend) {
       {"enter is CR, and LF (a paste) too", "\r\n", {ch(13), ch(13)}},
       {"backspace 7F and Ctrl-H give 8", "\x7f\x08", {ch(8), ch(8)}},
       {"tab", "\t", {ch(9)}},
-      {"Ctrl-C is the break key", "\x03", {{Kind::break_key, {}}}},
+      {"Ctrl-C is the break key", "\x03", {{Kind::key, pc::Key::break_key()}}},
       {"Ctrl-Z suspends", "\x1a", {{Kind::suspend, {}}}},
       {"other control keys are their codes", "\x01\x1b", {ch(1), ch(27)}},
       {"lone Esc at the timeout", "\x1b", {ch(27)}},

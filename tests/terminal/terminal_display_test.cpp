@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <map>
 #include <thread>
 
@@ -131,6 +132,72 @@ TEST(TerminalDisplay, KittyPicturesAreTheScreenAfterTheBandsThatChanged) {
     }
   }
   ::close(master);
+}
+
+TEST(TerminalDisplay, AFrameSendsAtMostAbout60KBOfPixelsAndTheRestGoesInTheNext) {
+  // A picture of noise changes every band at once and compresses badly: in kitty's and
+  // sixel's protocols it is several frames' worth. A frame stops at the first band that
+  // finds 60 KB already written, so none is larger than that and one band more (and
+  // the cursor's moves); a frame's 5 ms can only end it sooner.
+  constexpr std::size_t kBudget = 60 * 1024;
+  constexpr std::size_t kMoves = 1024;
+  constexpr int kColumns = 128, kRows = 48, kCellWidth = 10, kCellHeight = 20;
+  for (const GraphicsProtocol protocol : {GraphicsProtocol::kitty, GraphicsProtocol::sixel, GraphicsProtocol::iterm}) {
+    SCOPED_TRACE(static_cast<int>(protocol));
+    int master = -1;
+    int slave = -1;
+    winsize size{};
+    size.ws_col = kColumns;
+    size.ws_row = kRows;
+    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+    std::size_t received = 0;
+    std::thread reader([&] {
+      char buffer[65536];
+      for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) received += static_cast<std::size_t>(n);
+    });
+    std::size_t largest_band = 0;
+    std::size_t largest_frame = 0;
+    {
+      std::string error;
+      auto session = TerminalSession::open(slave, slave, error);
+      ASSERT_TRUE(session) << error;
+      TerminalCapabilities capabilities;
+      capabilities.protocol = protocol;
+      capabilities.depth = ColourDepth::true_colour;
+      capabilities.cell_width_px = kCellWidth;
+      capabilities.cell_height_px = kCellHeight;
+      TerminalDisplay terminal(std::move(session), capabilities, "");
+      pc::Machine machine(terminal);
+      std::int16_t driver = 1;
+      std::int16_t mode = 1;
+      machine.initgraph(&driver, &mode, "");
+      std::uint32_t noise = 12345;
+      for (int y = 0; y < pc::kGraphicsHeight; ++y) {
+        for (int x = 0; x < pc::kGraphicsWidth; ++x) {
+          noise = noise * 1103515245u + 12345u;
+          machine.putpixel(x, y, static_cast<int>((noise >> 16) & 3));
+        }
+      }
+      do {
+        terminal.show(machine.screens());
+      } while (terminal.frames_pending());
+      const PixelPlacement placement = choose_pixel_placement(protocol, kColumns, kRows, kColumns * kCellWidth,
+                                                              kRows * kCellHeight, 0, 0);
+      for (int band = 0; band < placement.bands(); ++band) {
+        const std::string bytes = pixel_band(protocol, machine.screens().graphics_screen(), placement, band);
+        largest_band = std::max(largest_band, bytes.size());
+      }
+      largest_frame = terminal.frame_costs().largest_bytes;
+      terminal.shut_down(machine.screens());
+    }
+    ::close(slave);
+    reader.join();
+    ::close(master);
+    EXPECT_LE(largest_frame, kBudget + largest_band + kMoves) << "a band is at most " << largest_band << " bytes";
+    if (protocol != GraphicsProtocol::iterm) {
+      EXPECT_GT(received, 2 * (kBudget + largest_band + kMoves)) << "the picture is not several frames' worth";
+    }
+  }
 }
 
 }  // namespace

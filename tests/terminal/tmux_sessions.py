@@ -9,6 +9,7 @@ out (the dialogue's end, Ctrl-C, signals) the pane's terminal settings (stty -g)
 as they were before the program started.
 
 Usage: tmux_sessions.py PROGRAM_BINARY CASE
+       tmux_sessions.py --list    the names of the cases, separated by ';'
 Exit status 0 when the case passes, 1 when it fails, 77 when tmux is missing.
 """
 
@@ -20,6 +21,9 @@ import subprocess
 import sys
 import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import xvfb  # noqa: E402
 
 SKIP = 77
 TIMEOUT = 30.0
@@ -616,31 +620,12 @@ def paced(binary):
         s.check_ended(0)
 
 
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten",
-                               "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    deadline = time.time() + TIMEOUT
-    while not number.endswith(b"\n") and time.time() < deadline:
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            break
-        number += chunk
-    os.close(read_end)
-    if not number.endswith(b"\n"):
-        server.kill()
-        raise Failure("Xvfb did not start")
-    return server, ":" + number.decode().strip()
-
-
 def window_note(binary):
     """A terminal without pixels and a desktop: the session moves to a window, and the
     terminal says so in one line."""
     if shutil.which("Xvfb") is None:
         raise Skip("Xvfb is not installed")
-    server, display = start_xvfb()
+    server, display = xvfb.start_xvfb("1024x768x24")
     try:
         with Session(binary, "") as s:
             with open(os.path.join(s.work, "run3.sh"), "w") as f:
@@ -655,8 +640,7 @@ def window_note(binary):
             path = os.path.join(s.work, "status")
             s.pane.wait_for(lambda: os.path.exists(path) and open(path).read().strip(), "the program to end")
     finally:
-        server.terminate()
-        server.wait(timeout=5)
+        xvfb.stop(server)
 
 
 def type_ahead(binary):
@@ -673,7 +657,40 @@ class Skip(Exception):
     pass
 
 
+def choice(binary, first):
+    """The menu choice of a whole session: the first or the last of the program's menu."""
+    if "biomorph" in os.path.basename(binary):
+        return "1" if first else "5"
+    return "2" if first else "3"
+
+
+# Every case, by the name that the build's tests give it (tests/terminal/CMakeLists.txt
+# reads this list with --list).
+CASES = {
+    "whole-session": lambda binary: whole_session(binary, choice(binary, True)),
+    "whole-session-last-choice": lambda binary: whole_session(binary, choice(binary, False)),
+    "whole-session-80x24": lambda binary: whole_session(binary, choice(binary, True), 80, 24),
+    "cells-80x24": lambda binary: cells_picture(binary, 80, 24),
+    "cells-100x40": lambda binary: cells_picture(binary, 100, 40),
+    "cells-200x60": lambda binary: cells_picture(binary, 200, 60),
+    "notes": notes,
+    "window-note": window_note,
+    "pace": paced,
+    "too-small": too_small,
+    "suspend": suspend,
+    "suspend-impossible": suspend_impossible,
+    "failed-save": failed_save,
+    "half-blocks": half_blocks,
+    "type-ahead": type_ahead,
+}
+for _how in ("ctrl-c", "ctrl-c-graphics", "TERM", "TERM-graphics", "HUP", "QUIT", "INT", "SEGV-graphics"):
+    CASES["end-by-" + _how] = (lambda how: lambda binary: ended_by(binary, how))(_how)
+
+
 def main():
+    if len(sys.argv) == 2 and sys.argv[1] == "--list":
+        print(";".join(CASES))
+        return 0
     if len(sys.argv) != 3:
         print(__doc__)
         return 2
@@ -681,31 +698,12 @@ def main():
         print("tmux is not installed")
         return SKIP
     binary, case = sys.argv[1], sys.argv[2]
-    cases = {
-        "whole-session": lambda: whole_session(binary, "1" if "biomorph" in binary else "2"),
-        "whole-session-last-choice": lambda: whole_session(binary, "5" if "biomorph" in binary else "3"),
-        "whole-session-80x24": lambda: whole_session(binary, "1" if "biomorph" in binary else "2", 80, 24),
-        "cells-80x24": lambda: cells_picture(binary, 80, 24),
-        "cells-100x40": lambda: cells_picture(binary, 100, 40),
-        "cells-200x60": lambda: cells_picture(binary, 200, 60),
-        "notes": lambda: notes(binary),
-        "window-note": lambda: window_note(binary),
-        "pace": lambda: paced(binary),
-        "too-small": lambda: too_small(binary),
-        "suspend": lambda: suspend(binary),
-        "suspend-impossible": lambda: suspend_impossible(binary),
-        "failed-save": lambda: failed_save(binary),
-        "half-blocks": lambda: half_blocks(binary),
-        "type-ahead": lambda: type_ahead(binary),
-    }
-    for how in ("ctrl-c", "ctrl-c-graphics", "TERM", "TERM-graphics", "HUP", "QUIT", "INT", "SEGV-graphics"):
-        cases["end-by-" + how] = (lambda h: lambda: ended_by(binary, h))(how)
-    if case not in cases:
-        print("unknown case %s; cases: %s" % (case, " ".join(sorted(cases))))
+    if case not in CASES:
+        print("unknown case %s; cases: %s" % (case, " ".join(sorted(CASES))))
         return 2
     try:
-        cases[case]()
-    except Failure as failure:
+        CASES[case](binary)
+    except (Failure, xvfb.XvfbDidNotStart) as failure:
         print("FAIL %s %s: %s" % (os.path.basename(binary), case, failure))
         return 1
     except Skip as why:

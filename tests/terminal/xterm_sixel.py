@@ -19,6 +19,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import xvfb  # noqa: E402
+
 SKIP = 77
 TIMEOUT = 30.0
 
@@ -109,19 +112,9 @@ def main():
     work = tempfile.mkdtemp(prefix="xterm-sixel-")
     processes = []
     try:
-        read_end, write_end = os.pipe()
-        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24", "-br",
-                                 "-nolisten", "tcp"], pass_fds=[write_end], stderr=subprocess.DEVNULL)
-        processes.append(xvfb)
-        os.close(write_end)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read_end, 16)
-            if not chunk:
-                raise Failure("Xvfb did not start")
-            number += chunk
-        os.close(read_end)
-        env = dict(os.environ, DISPLAY=":" + number.decode().strip())
+        server, display = xvfb.start_xvfb("1600x1200x24", options=["-br"])
+        processes.append(server)
+        env = dict(os.environ, DISPLAY=display)
         env.pop("BIOMORPH_GRAPHICS", None)
         title = "sixel-test-%d" % os.getpid()
         # The window stays after the program, so that the last key's release still finds it.
@@ -182,7 +175,7 @@ def main():
             raise Failure("exit status %d" % status)
         print("PASS %s %dx%d: the picture is shown pixel-exact at scale %d" % (program, columns, rows, scale))
         return 0
-    except (Failure, subprocess.TimeoutExpired) as failure:
+    except (Failure, xvfb.XvfbDidNotStart, subprocess.TimeoutExpired) as failure:
         print("FAIL %s %dx%d: %s" % (program, columns, rows, failure))
         return 1
     finally:

@@ -25,4 +25,26 @@ TEST(Printable, ControlsAndBrokenUtf8AreEscapedTextIsKept) {
   }
 }
 
+TEST(Printable, TheEscapedRangesEndExactlyAtTheirBoundaries) {
+  // C0 controls up to U+001F, DEL and the C1 controls U+0080 to U+009F are escaped;
+  // the characters either side of each range are kept.
+  struct Case {
+    std::string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"\x1f", "\\x1f"},
+      {" ", " "},
+      {"~", "~"},
+      {"\x7f", "\\x7f"},
+      {"\xc2\x80", "\\xc2\\x80"},
+      {"\xc2\x9f", "\\xc2\\x9f"},
+      {"\xc2\xa0", "\xc2\xa0"},  // U+00A0, the no-break space: a character, not a control
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    EXPECT_EQ(files::printable(c.text), c.shown);
+  }
+}
+
 }  // namespace

@@ -18,7 +18,7 @@ TEST(PictureSaver, NumbersInOrderAndNeverReplacesAFile) {
   pc::initgraph(&driver, &mode, "");
   pc::putpixel(10, 20, 2);
   display::PictureSaver saver(folder.string(), "biomorph");
-  const plot::PictureInfo info{"biomorph", "Z <- Z^3 + C", -2, -2, 4};
+  const plot::PictureInfo info{"biomorph", "Z <- Z^3 + C", -2, -2, 4, {}};
   std::string error;
   EXPECT_EQ(saver.save(info, h.machine().graphics_screen(), error), (folder / "biomorph-0002.png").string());
   EXPECT_EQ(saver.save(info, h.machine().graphics_screen(), error), (folder / "biomorph-0003.png").string());
@@ -38,7 +38,7 @@ TEST(PictureSaver, AFolderThatCannotBeWrittenIsAnError) {
   testing_support::Harness h;
   display::PictureSaver saver("/nonexistent-folder", "biomorph");
   std::string error;
-  EXPECT_EQ(saver.save({"biomorph", "x", 0, 0, 1}, h.machine().graphics_screen(), error), "");
+  EXPECT_EQ(saver.save({"biomorph", "x", 0, 0, 1, {}}, h.machine().graphics_screen(), error), "");
   EXPECT_NE(error.find("/nonexistent-folder/biomorph-0001.png"), std::string::npos) << error;
 }
 

@@ -6,11 +6,10 @@ namespace {
 
 using web::BrowserModifiers;
 using web::KeyAction;
-using web::TypedKey;
 
-KeyAction character(std::uint8_t code) { return {KeyAction::Kind::key, {TypedKey::Kind::character, code}}; }
-KeyAction extended(std::uint8_t code) { return {KeyAction::Kind::key, {TypedKey::Kind::extended, code}}; }
-const KeyAction kBreak{KeyAction::Kind::key, {TypedKey::Kind::break_key, 0}};
+KeyAction character(std::uint8_t code) { return {KeyAction::Kind::key, pc::character_key(code)}; }
+KeyAction extended(std::uint8_t code) { return {KeyAction::Kind::key, pc::extended_key(code)}; }
+const KeyAction kBreak{KeyAction::Kind::key, pc::Key::break_key()};
 const KeyAction kNone{};
 
 constexpr BrowserModifiers kPlain{};

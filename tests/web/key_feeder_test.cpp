@@ -13,11 +13,18 @@
 
 namespace {
 
-std::vector<display::ScriptItem> parse(const std::string& script) {
-  std::vector<display::ScriptItem> items;
+std::vector<keys::ScriptItem> parse(const std::string& script) {
+  std::vector<keys::ScriptItem> items;
   std::string error;
-  EXPECT_TRUE(display::parse_key_script(script, items, error)) << error;
+  EXPECT_TRUE(keys::parse_key_script(script, items, error)) << error;
   return items;
+}
+
+keys::KeyScript checked(const std::string& script) {
+  std::string error;
+  std::optional<keys::KeyScript> parsed = keys::KeyScript::parse(script, error);
+  EXPECT_TRUE(parsed) << error;
+  return parsed ? std::move(*parsed) : keys::KeyScript();
 }
 
 TEST(KeyScriptWriting, TheKeysOfAScriptAreWrittenBackInItsNotation) {
@@ -39,31 +46,29 @@ TEST(KeyScriptWriting, TheKeysOfAScriptAreWrittenBackInItsNotation) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     std::string written;
-    for (const web::TimedKey& key : web::timed_keys(parse(c.script))) web::append_to_script(written, key);
+    for (const keys::TimedKey& key : keys::timed_keys(checked(c.script))) keys::append_to_script(written, key);
     EXPECT_EQ(written, c.written);
   }
 }
 
 TEST(KeyScriptWriting, KeysWithModifiersAreNamedAndOnlyTheBreakKeyIsLeftOut) {
   std::string written;
-  EXPECT_TRUE(web::append_to_script(written, {{web::TypedKey::Kind::extended, 0x54}}));  // Shift-F1
-  EXPECT_TRUE(web::append_to_script(written, {{web::TypedKey::Kind::character, 10}}));   // Ctrl-Enter
-  EXPECT_FALSE(web::append_to_script(written, {{web::TypedKey::Kind::break_key, 0}}));
+  EXPECT_TRUE(keys::append_to_script(written, {pc::extended_key(0x54)}));  // Shift-F1
+  EXPECT_TRUE(keys::append_to_script(written, {pc::character_key(10)}));   // Ctrl-Enter
+  EXPECT_FALSE(keys::append_to_script(written, {pc::Key::break_key()}));
   EXPECT_EQ(written, "{Shift-F1}{Ctrl-Enter}");
   // Every scan code the key table gives reads back as itself.
   for (int key = 0; key <= static_cast<int>(pc::NamedKey::escape); ++key) {
     for (int bits = 0; bits < 8; ++bits) {
       const auto code = pc::key_code(static_cast<pc::NamedKey>(key), {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0});
       if (!code) continue;
-      const display::ScriptItem item{code->extended ? display::ScriptItem::Kind::extended_key
-                                                    : display::ScriptItem::Kind::key,
-                                     code->code, {}, 0};
+      const keys::ScriptItem item{keys::ScriptItem::Kind::key, *code, {}, 0};
       std::string text;
-      ASSERT_TRUE(display::write_key(item, text)) << key << " " << bits;
-      const std::vector<display::ScriptItem> back = parse(text);
+      ASSERT_TRUE(keys::write_key(item.key, text)) << key << " " << bits;
+      const std::vector<keys::ScriptItem> back = parse(text);
       ASSERT_EQ(back.size(), 1u) << text;
       EXPECT_EQ(back[0].kind, item.kind) << text;
-      EXPECT_EQ(back[0].code, item.code) << text;
+      EXPECT_EQ(back[0].key, item.key) << text;
     }
   }
 }
@@ -123,9 +128,9 @@ std::vector<std::string> headless_deliveries(const std::string& script, const st
   display::HeadlessOptions options;
   options.snapshot_folder = testing::TempDir();  // where a script's {snap} may write
   std::string error;
-  std::optional<display::KeyScript> parsed = display::KeyScript::parse(script, error);
+  std::optional<keys::KeyScript> parsed = keys::KeyScript::parse(script, error);
   EXPECT_TRUE(parsed) << error;
-  display::HeadlessDisplay headless(parsed ? std::move(*parsed) : display::KeyScript(), options);
+  display::HeadlessDisplay headless(parsed ? std::move(*parsed) : keys::KeyScript(), options);
   pc::Machine machine(headless);
   pc::Keyboard keyboard;
   return deliveries(headless, keyboard, machine.screens(), events);
@@ -142,7 +147,7 @@ TEST(KeyFeeder, ALinksKeysArriveAtTheSameMomentsAsTheHeadlessDisplayGivesThem) {
   const std::vector<Event> events = program_events();
   for (const char* script : scripts) {
     SCOPED_TRACE(script);
-    web::KeyFeeder feeder(web::timed_keys(parse(script)));
+    web::KeyFeeder feeder(checked(script));
     FeederPort port{feeder};
     display::HeadlessDisplay unused({}, {});
     pc::Machine machine(unused);
@@ -168,7 +173,7 @@ TEST(KeyFeeder, KeysTypedInThePageAreWrittenSoThatTheHeadlessDisplayReplaysThemA
       {39, 'n'}, {52, 0x82}, {65, 'b'}, {78, 'c'}};
   for (std::size_t i = 0; i < events.size(); ++i) {
     for (const auto& [at, code] : typed) {
-      if (at == i) feeder.type({web::TypedKey::Kind::character, code});
+      if (at == i) feeder.type(pc::character_key(code));
     }
     const std::vector<Event> one = {events[i]};
     for (std::string& item : deliveries(port, keyboard, machine.screens(), one)) {

@@ -4,10 +4,10 @@ native program's snapshots of the same keys; a key that stops a drawing; the bre
 and the Break button; Save picture and PrtSc against the native --save file; links that
 replay a session; hostile links.
 
-  web_page_test.py [--build SCRIPT] --site DIR --biomorph BIN --radiolar BIN --golden DIR --work DIR
+  web_page_test.py --site DIR --biomorph BIN --radiolar BIN --golden DIR --work DIR
 
-With --build, SCRIPT (scripts/web.sh) first builds the site; its exit status 77 (no
-Emscripten to be had) skips the tests.
+DIR is the site that scripts/web.sh --build made (scripts/test.sh makes it before the
+tests); without it the tests are skipped (exit status 77).
 """
 import argparse
 import os
@@ -256,14 +256,11 @@ def main():
     parser = argparse.ArgumentParser()
     for option in ("--site", "--biomorph", "--radiolar", "--golden", "--work"):
         parser.add_argument(option, required=True)
-    parser.add_argument("--build")
     ARGS, rest = parser.parse_known_args()
-    if ARGS.build:
-        built = subprocess.run(["bash", ARGS.build, "--build"], stdin=subprocess.DEVNULL, capture_output=True,
-                               timeout=1200)
-        if built.returncode != 0:
-            sys.stderr.write(built.stdout.decode(errors="replace") + built.stderr.decode(errors="replace"))
-            sys.exit(77 if built.returncode == 77 else 1)
+    if not os.path.isfile(os.path.join(ARGS.site, "index.html")):
+        print(f"SKIP: the page is not built in {ARGS.site} (scripts/web.sh --build builds it; "
+              f"scripts/test.sh does so before the tests)")
+        sys.exit(77)
     os.makedirs(ARGS.work, exist_ok=True)
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 

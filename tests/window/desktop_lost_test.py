@@ -21,15 +21,19 @@ import sys
 import tempfile
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from window_session_test import Failure, start_xvfb  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from xvfb import XvfbDidNotStart, start_xvfb  # noqa: E402
+
+
+class Failure(Exception):
+    pass
 
 SKIP = 77
 TIMEOUT = 20  # far above the probe's deadline, far below a hung X connection
 
 
 def stopped_server(log):
-    server, display = start_xvfb(log)
+    server, display = start_xvfb("1280x1024x24", log=log)
     server.send_signal(signal.SIGSTOP)
     return server, display
 
@@ -76,7 +80,7 @@ def no_answer_automatic(binary, log, work):
 
 
 def lost(binary, log):
-    server, display = start_xvfb(log)
+    server, display = start_xvfb("1280x1024x24", log=log)
     env = dict(os.environ, DISPLAY=display)
     program = subprocess.Popen([binary, "--window"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, text=True)
@@ -118,7 +122,7 @@ def main():
                 print("unknown case %s" % case)
                 return 2
             cases[case]()
-    except (Failure, subprocess.TimeoutExpired, subprocess.CalledProcessError) as failure:
+    except (Failure, XvfbDidNotStart, subprocess.TimeoutExpired, subprocess.CalledProcessError) as failure:
         print("FAIL %s %s: %s" % (os.path.basename(binary), case, failure))
         return 1
     finally:

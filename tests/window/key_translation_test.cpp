@@ -9,6 +9,9 @@ namespace {
 
 using Kind = KeyAction::Kind;
 
+KeyAction ch(std::uint8_t code) { return {Kind::key, pc::character_key(code)}; }
+KeyAction ext(std::uint8_t scan_code) { return {Kind::key, pc::extended_key(scan_code)}; }
+
 TEST(KeyTranslation, KeysWithoutTextGiveTheirPcCodes) {
   struct Case {
     const char* name;
@@ -17,41 +20,41 @@ TEST(KeyTranslation, KeysWithoutTextGiveTheirPcCodes) {
     KeyAction expected;
   };
   const Case cases[] = {
-      {"Enter", SDLK_RETURN, KMOD_NONE, {Kind::character, 13}},
-      {"keypad Enter", SDLK_KP_ENTER, KMOD_NUM, {Kind::character, 13}},
-      {"Ctrl+Enter", SDLK_RETURN, KMOD_LCTRL, {Kind::character, 10}},
-      {"Backspace", SDLK_BACKSPACE, KMOD_NONE, {Kind::character, 8}},
-      {"Esc", SDLK_ESCAPE, KMOD_NONE, {Kind::character, 27}},
-      {"Tab", SDLK_TAB, KMOD_NONE, {Kind::character, 9}},
-      {"Shift+Tab", SDLK_TAB, KMOD_LSHIFT, {Kind::extended, 0x0F}},
-      {"Ctrl+A", SDLK_a, KMOD_LCTRL, {Kind::character, 1}},
-      {"Ctrl+Z", SDLK_z, KMOD_RCTRL, {Kind::character, 26}},
-      {"Ctrl+C is the break", SDLK_c, KMOD_LCTRL, {Kind::break_key, 0}},
-      {"F1", SDLK_F1, KMOD_NONE, {Kind::extended, 0x3B}},
-      {"F10", SDLK_F10, KMOD_NONE, {Kind::extended, 0x44}},
-      {"F11", SDLK_F11, KMOD_NONE, {Kind::extended, 0x85}},
-      {"F12", SDLK_F12, KMOD_NONE, {Kind::extended, 0x86}},
-      {"Shift+F1", SDLK_F1, KMOD_LSHIFT, {Kind::extended, 0x54}},
-      {"Ctrl+F5", SDLK_F5, KMOD_LCTRL, {Kind::extended, 0x62}},
-      {"Alt+F10", SDLK_F10, KMOD_LALT, {Kind::extended, 0x71}},
-      {"Alt+Shift+F12 is Alt+F12", SDLK_F12, KMOD_LALT | KMOD_LSHIFT, {Kind::extended, 0x8C}},
-      {"Up", SDLK_UP, KMOD_NONE, {Kind::extended, 0x48}},
-      {"Shift+Down is Down", SDLK_DOWN, KMOD_LSHIFT, {Kind::extended, 0x50}},
-      {"Ctrl+Left", SDLK_LEFT, KMOD_LCTRL, {Kind::extended, 0x73}},
-      {"Alt+Right", SDLK_RIGHT, KMOD_LALT, {Kind::extended, 0x9D}},
-      {"Home", SDLK_HOME, KMOD_NONE, {Kind::extended, 0x47}},
-      {"Ctrl+End", SDLK_END, KMOD_LCTRL, {Kind::extended, 0x75}},
-      {"PgUp", SDLK_PAGEUP, KMOD_NONE, {Kind::extended, 0x49}},
-      {"Ctrl+PgDn", SDLK_PAGEDOWN, KMOD_LCTRL, {Kind::extended, 0x76}},
-      {"Ins", SDLK_INSERT, KMOD_NONE, {Kind::extended, 0x52}},
-      {"Del", SDLK_DELETE, KMOD_NONE, {Kind::extended, 0x53}},
-      {"keypad 8, NumLock off, is Up", SDLK_KP_8, KMOD_NONE, {Kind::extended, 0x48}},
-      {"keypad 1, NumLock off, is End", SDLK_KP_1, KMOD_NONE, {Kind::extended, 0x4F}},
-      {"keypad ., NumLock off, is Del", SDLK_KP_PERIOD, KMOD_NONE, {Kind::extended, 0x53}},
-      {"Ctrl+keypad 7, NumLock off, is Ctrl+Home", SDLK_KP_7, KMOD_LCTRL, {Kind::extended, 0x77}},
-      {"Shift+keypad 9, NumLock on, is PgUp", SDLK_KP_9, KMOD_NUM | KMOD_LSHIFT, {Kind::extended, 0x49}},
-      {"Alt+Enter is for the window", SDLK_RETURN, KMOD_LALT, {Kind::toggle_full_screen, 0}},
-      {"PrtSc is for the window", SDLK_PRINTSCREEN, KMOD_NONE, {Kind::print_screen, 0}},
+      {"Enter", SDLK_RETURN, KMOD_NONE, ch(13)},
+      {"keypad Enter", SDLK_KP_ENTER, KMOD_NUM, ch(13)},
+      {"Ctrl+Enter", SDLK_RETURN, KMOD_LCTRL, ch(10)},
+      {"Backspace", SDLK_BACKSPACE, KMOD_NONE, ch(8)},
+      {"Esc", SDLK_ESCAPE, KMOD_NONE, ch(27)},
+      {"Tab", SDLK_TAB, KMOD_NONE, ch(9)},
+      {"Shift+Tab", SDLK_TAB, KMOD_LSHIFT, ext(0x0F)},
+      {"Ctrl+A", SDLK_a, KMOD_LCTRL, ch(1)},
+      {"Ctrl+Z", SDLK_z, KMOD_RCTRL, ch(26)},
+      {"Ctrl+C is the break", SDLK_c, KMOD_LCTRL, {Kind::key, pc::Key::break_key()}},
+      {"F1", SDLK_F1, KMOD_NONE, ext(0x3B)},
+      {"F10", SDLK_F10, KMOD_NONE, ext(0x44)},
+      {"F11", SDLK_F11, KMOD_NONE, ext(0x85)},
+      {"F12", SDLK_F12, KMOD_NONE, ext(0x86)},
+      {"Shift+F1", SDLK_F1, KMOD_LSHIFT, ext(0x54)},
+      {"Ctrl+F5", SDLK_F5, KMOD_LCTRL, ext(0x62)},
+      {"Alt+F10", SDLK_F10, KMOD_LALT, ext(0x71)},
+      {"Alt+Shift+F12 is Alt+F12", SDLK_F12, KMOD_LALT | KMOD_LSHIFT, ext(0x8C)},
+      {"Up", SDLK_UP, KMOD_NONE, ext(0x48)},
+      {"Shift+Down is Down", SDLK_DOWN, KMOD_LSHIFT, ext(0x50)},
+      {"Ctrl+Left", SDLK_LEFT, KMOD_LCTRL, ext(0x73)},
+      {"Alt+Right", SDLK_RIGHT, KMOD_LALT, ext(0x9D)},
+      {"Home", SDLK_HOME, KMOD_NONE, ext(0x47)},
+      {"Ctrl+End", SDLK_END, KMOD_LCTRL, ext(0x75)},
+      {"PgUp", SDLK_PAGEUP, KMOD_NONE, ext(0x49)},
+      {"Ctrl+PgDn", SDLK_PAGEDOWN, KMOD_LCTRL, ext(0x76)},
+      {"Ins", SDLK_INSERT, KMOD_NONE, ext(0x52)},
+      {"Del", SDLK_DELETE, KMOD_NONE, ext(0x53)},
+      {"keypad 8, NumLock off, is Up", SDLK_KP_8, KMOD_NONE, ext(0x48)},
+      {"keypad 1, NumLock off, is End", SDLK_KP_1, KMOD_NONE, ext(0x4F)},
+      {"keypad ., NumLock off, is Del", SDLK_KP_PERIOD, KMOD_NONE, ext(0x53)},
+      {"Ctrl+keypad 7, NumLock off, is Ctrl+Home", SDLK_KP_7, KMOD_LCTRL, ext(0x77)},
+      {"Shift+keypad 9, NumLock on, is PgUp", SDLK_KP_9, KMOD_NUM | KMOD_LSHIFT, ext(0x49)},
+      {"Alt+Enter is for the window", SDLK_RETURN, KMOD_LALT, {Kind::toggle_full_screen, {}}},
+      {"PrtSc is for the window", SDLK_PRINTSCREEN, KMOD_NONE, {Kind::print_screen, {}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -13,11 +13,13 @@ Exit status 77 (skipped) only when a tool it needs is not installed.
 
 import argparse
 import os
-import select
 import shutil
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import xvfb  # noqa: E402
 
 SKIP = 77
 # Origin -2 - 2i, side 4, confirmed; then the menu choice (given per program, so that
@@ -34,27 +36,6 @@ def need(tool):
     if shutil.which(tool) is None:
         print(f"SKIP: {tool} is not installed (scripts/setup.sh installs it)")
         sys.exit(SKIP)
-
-
-def start_xvfb(log):
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-        pass_fds=[write_end], stdout=log, stderr=log)
-    os.close(write_end)
-    number = b""
-    deadline = time.monotonic() + 30
-    while not number.endswith(b"\n"):
-        ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
-        if not ready:
-            server.kill()
-            raise Failure("Xvfb did not start")
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            raise Failure("Xvfb ended before it was ready")
-        number += chunk
-    os.close(read_end)
-    return server, ":" + number.decode().strip()
 
 
 def run(env, *command, timeout=30):
@@ -250,12 +231,12 @@ def main():
     xvfb_log = open(os.path.join(args.work, "xvfb.log"), "w")
     server = None
     try:
-        server, display = start_xvfb(xvfb_log)
+        server, display = xvfb.start_xvfb("1280x1024x24", log=xvfb_log)
         env = dict(os.environ, DISPLAY=display)
         for variable in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
             env.pop(variable, None)
         session(args, env, args.work)
-    except Failure as failure:
+    except (Failure, xvfb.XvfbDidNotStart) as failure:
         print(f"FAIL: {failure}")
         log = os.path.join(args.work, "program.log")
         if os.path.exists(log):
@@ -264,8 +245,7 @@ def main():
         return 1
     finally:
         if server is not None:
-            server.terminate()
-            server.wait()
+            xvfb.stop(server)
         xvfb_log.close()
     print("ok: the window showed the picture and the text screen, and closed with status 0")
     return 0

@@ -1,4 +1,4 @@
-#include "display/headless/key_script.h"
+#include "keys/key_script.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,13 +12,25 @@
 #include <string_view>
 #include <utility>
 
-#include "display/screen_files.h"
 #include "pc/code_page_437.h"
 #include "pc/key_codes.h"
 #include "pc/utf8.h"
 
-namespace display {
+namespace keys {
 namespace {
+
+// Whether `name` may name a snapshot: letters, digits, '-', '_' and '.', not starting
+// with '.', so that it always names a file inside the folder.
+bool is_valid_snapshot_name(const std::string& name) {
+  if (name.empty() || name.front() == '.' || name.size() > 200) return false;
+  for (char c : name) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+                    c == '_' || c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 
 constexpr std::size_t kMaxBraceLength = 240;
 
@@ -27,11 +39,8 @@ std::string lower(std::string s) {
   return s;
 }
 
-ScriptItem key(std::uint8_t code) { return {ScriptItem::Kind::key, code, {}, 0}; }
-
-ScriptItem key(pc::KeyCode code) {
-  return {code.extended ? ScriptItem::Kind::extended_key : ScriptItem::Kind::key, code.code, {}, 0};
-}
+ScriptItem key(pc::Key pressed) { return {ScriptItem::Kind::key, pressed, {}, 0}; }
+ScriptItem key(std::uint8_t code) { return key(pc::character_key(code)); }
 
 // The names of the keys that have no character of their own (or whose character is a
 // control code), as the script writes them; reading ignores case.
@@ -59,7 +68,7 @@ bool named_key(const std::string& name, ScriptItem& item) {
     return true;
   }
   if (wanted == "ctrl-c") {
-    item = {ScriptItem::Kind::break_key, 0, {}, 0};
+    item = key(pc::Key::break_key());
     return true;
   }
   // Shift-, Ctrl- and Alt- before a key's name, in any order: {Shift-F6}, {Ctrl-Alt-Del}.
@@ -102,7 +111,7 @@ bool parse_brace(const std::string& inside, ScriptItem& item, std::string& why) 
       why = "a snapshot name is letters, digits, '-', '_' and '.', not starting with '.'";
       return false;
     }
-    item = {ScriptItem::Kind::snap, 0, argument, 0};
+    item = {ScriptItem::Kind::snap, {}, argument, 0};
     return true;
   }
   if (word == "after-pixels" || word == "after-polls") {
@@ -111,7 +120,7 @@ bool parse_brace(const std::string& inside, ScriptItem& item, std::string& why) 
       why = "{" + word + " N} needs a whole number N";
       return false;
     }
-    item = {word == "after-pixels" ? ScriptItem::Kind::after_pixels : ScriptItem::Kind::after_polls, 0, {}, count};
+    item = {word == "after-pixels" ? ScriptItem::Kind::after_pixels : ScriptItem::Kind::after_polls, {}, {}, count};
     return true;
   }
   if (space == std::string::npos && named_key(inside, item)) return true;
@@ -239,13 +248,12 @@ bool read_key_script(const std::string& path, std::string& text, std::string& re
   return ok;
 }
 
-bool write_key(const ScriptItem& item, std::string& text) {
-  if (item.kind == ScriptItem::Kind::break_key) {
+bool write_key(const pc::Key& key, std::string& text) {
+  if (key.is_break) {
     text = "{Ctrl-C}";
     return true;
   }
-  if (item.kind != ScriptItem::Kind::key && item.kind != ScriptItem::Kind::extended_key) return false;
-  const pc::KeyCode code{item.kind == ScriptItem::Kind::extended_key, item.code};
+  const pc::KeyCode code = key.code;
   if (!code.extended) {
     // A line end is Enter; other keys with a character are that character.
     if (code.code == 13) {
@@ -290,4 +298,16 @@ bool write_key(const ScriptItem& item, std::string& text) {
   return true;
 }
 
-}  // namespace display
+bool append_to_script(std::string& script, const TimedKey& key) {
+  std::string text;
+  if (key.key.is_break || !write_key(key.key, text)) return false;
+  if (key.moment == TimedKey::Moment::after_polls) {
+    script += "{after-polls " + std::to_string(key.count) + "}";
+  } else if (key.moment == TimedKey::Moment::after_pixels) {
+    script += "{after-pixels " + std::to_string(key.count) + "}";
+  }
+  script += text;
+  return true;
+}
+
+}  // namespace keys

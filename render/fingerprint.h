@@ -1,0 +1,15 @@
+// The fingerprint of a build: one hash of a fixed set of small pictures of every
+// formula or method, in both arithmetics. Two machines that print the same hash draw
+// the same pixels, so an operator checks every node of a cluster before a long job.
+#pragma once
+
+#include <string>
+
+#include "render/render.h"
+
+namespace render {
+
+// The hash in hexadecimal, or an empty string with `error` set.
+std::string fingerprint(const Plotter& plotter, std::string& error);
+
+}  // namespace render
