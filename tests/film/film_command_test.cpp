@@ -332,6 +332,22 @@ TEST(FilmCommand, BadInputIsRefusedWithStatus2AndNothingWritten) {
   EXPECT_NE(read_text(folder / "film" / "film.txt"), manifest);
 }
 
+TEST(FilmCommand, EqualViewsMakeAStillFilm) {
+  const auto folder = temp_folder("still");
+  const auto logs = temp_folder("logs");
+  const Ended made = run(kBiomorph, {"--film", folder.string() + "/", "--formula", "4", "--from", "-1.5,-1.2,2.7",
+                                     "--to", "-1.5,-1.2,2.7", "--frames", "3", "--size", "48"},
+                         logs);
+  ASSERT_EQ(made.exit_status, 0) << made.standard_error;
+  const auto first = testing_support::read_png((folder / "frame-000001.png").string());
+  ASSERT_TRUE(first);
+  for (const char* name : {"frame-000002.png", "frame-000003.png"}) {
+    const auto frame = testing_support::read_png((folder / name).string());
+    ASSERT_TRUE(frame) << name;
+    EXPECT_TRUE(frame->pixels == first->pixels) << name;
+  }
+}
+
 TEST(FilmCommand, CtrlCLeavesNoVideo) {
   const auto folder = temp_folder("out");
   const auto logs = temp_folder("logs");
