@@ -146,8 +146,9 @@ TEST(FilmCommand, EachFrameIsTheRenderOfItsListedView) {
 }
 
 TEST(FilmCommand, AStoppedFilmGoesOnWithTheFramesItLacks) {
-  const std::vector<std::string> film = {"--formula", "5",       "--from",    "-4,-3,6.1", "--to", "-1.2,-0.4,0.2",
-                                         "--frames",  "30",      "--size",    "120x90",    "--exact", "--threads", "2"};
+  // Long enough on one thread that the signal comes while it runs.
+  const std::vector<std::string> film = {"--formula", "5",      "--from", "-4,-3,6.1", "--to", "-1.2,-0.4,0.2",
+                                         "--frames",  "40",     "--size", "120x90",    "--exact", "--threads", "1"};
   const auto whole = temp_folder("whole");
   const auto stopped = temp_folder("stopped");
   const auto logs = temp_folder("logs");
@@ -177,7 +178,7 @@ TEST(FilmCommand, AStoppedFilmGoesOnWithTheFramesItLacks) {
     before[name] = info.st_mtim;
   }
   ASSERT_GE(before.size(), 3u);
-  ASSERT_LT(before.size(), 30u) << "the film ended before the signal came";
+  ASSERT_LT(before.size(), 40u) << "the film ended before the signal came";
 
   const Ended resumed = run(kBiomorph, with({"--film", whole.string() + "/../" + stopped.filename().string() + "/"}, film), logs);
   ASSERT_EQ(resumed.exit_status, 0) << resumed.standard_error;
@@ -187,7 +188,7 @@ TEST(FilmCommand, AStoppedFilmGoesOnWithTheFramesItLacks) {
     ASSERT_EQ(stat((stopped / name).c_str(), &info), 0);
     EXPECT_TRUE(info.st_mtim.tv_sec == time.tv_sec && info.st_mtim.tv_nsec == time.tv_nsec) << name << " was made again";
   }
-  EXPECT_EQ(files_in(stopped).size(), 31u);
+  EXPECT_EQ(files_in(stopped).size(), 41u);
   // The same manifest as the film made at one go, its own --film path included.
   EXPECT_EQ(manifest_without_path(stopped), manifest_without_path(whole));
   EXPECT_NE(read_text(stopped / "film.txt").find(" --film " + stopped.string() + "/\n"), std::string::npos);
