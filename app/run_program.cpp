@@ -19,10 +19,7 @@
 #include "files/printable.h"
 #include "pc/machine.h"
 #include "plot/picture.h"
-
-#ifndef BIOMORPH_VERSION
-#define BIOMORPH_VERSION "unknown"
-#endif
+#include "version/version.h"
 
 namespace app {
 namespace {
@@ -122,7 +119,7 @@ int run_program_unguarded(int argc, char** argv, const Program& program) {
     return 0;
   }
   if (options->version) {
-    std::printf("%s %s\n", program.name, BIOMORPH_VERSION);
+    std::printf("%s %s\n", program.name, kBiomorphVersion);
     return 0;
   }
   if (options->render) return render::render_file(*options->render, *program.plotter);

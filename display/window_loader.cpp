@@ -8,10 +8,8 @@
 #include <vector>
 
 #include "files/printable.h"
+#include "version/version.h"
 
-#ifndef BIOMORPH_VERSION
-#define BIOMORPH_VERSION "unknown"
-#endif
 #ifndef BIOMORPH_WINDOW_MODULE_FROM_BINDIR
 #define BIOMORPH_WINDOW_MODULE_FROM_BINDIR "../lib/biomorph"
 #endif
@@ -64,7 +62,7 @@ LoadedWindowModule load() {
   const auto entry = reinterpret_cast<Entry>(dlsym(handle, kWindowModuleEntry));
   const WindowModule* module = entry ? entry() : nullptr;
   if (module == nullptr || module->interface != kWindowModuleInterface ||
-      std::string(module->version) != BIOMORPH_VERSION) {
+      module->version == nullptr || std::string(module->version) != kBiomorphVersion) {
     loaded.problem = "the window display " + files::printable(path) + " is of another build of the program";
     dlclose(handle);
     return loaded;

@@ -5,10 +5,7 @@
 #include <memory>
 
 #include "film/video_encoder.h"
-
-#ifndef BIOMORPH_VERSION
-#define BIOMORPH_VERSION "unknown"
-#endif
+#include "version/version.h"
 
 namespace film {
 namespace {
@@ -23,6 +20,6 @@ std::unique_ptr<VideoWriter> open_video(std::FILE* file, const VideoSettings& se
 }  // namespace film
 
 extern "C" __attribute__((visibility("default"))) const film::MediaModule* biomorph_video_module() {
-  static const film::MediaModule module{film::kMediaModuleInterface, BIOMORPH_VERSION, film::open_video};
+  static const film::MediaModule module{film::kMediaModuleInterface, kBiomorphVersion, film::open_video};
   return &module;
 }

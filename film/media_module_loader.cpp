@@ -1,9 +1,6 @@
 #include "film/media_module.h"
 #include "modules/module_loader.h"
-
-#ifndef BIOMORPH_VERSION
-#error "BIOMORPH_VERSION must name the project's version"
-#endif
+#include "version/version.h"
 
 namespace film {
 namespace {
@@ -22,8 +19,8 @@ Loaded load() {
   }
   using Entry = const MediaModule* (*)();
   const MediaModule* module = reinterpret_cast<Entry>(found.entry)();
-  if (module == nullptr || module->interface != kMediaModuleInterface ||
-      std::string(module->version) != BIOMORPH_VERSION) {
+  if (module == nullptr || module->interface != kMediaModuleInterface || module->version == nullptr ||
+      std::string(module->version) != kBiomorphVersion) {
     loaded.problem = "the video writer " + found.path + " is of another build of the program";
     return loaded;
   }

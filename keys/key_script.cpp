@@ -257,7 +257,7 @@ bool write_key(const pc::Key& key, std::string& text) {
   if (!code.extended) {
     // A line end is Enter; other keys with a character are that character.
     if (code.code == 13) {
-      text = "\n";
+      text = '\n';
       return true;
     }
     if (code.code == '{') {

@@ -2,10 +2,7 @@
 
 #include "modules/module_loader.h"
 #include "render/poster_module.h"
-
-#ifndef BIOMORPH_VERSION
-#error "BIOMORPH_VERSION must name the project's version"
-#endif
+#include "version/version.h"
 
 namespace render {
 namespace {
@@ -20,7 +17,7 @@ LoadedPosterModule load() {
   using Entry = const PosterModule* (*)();
   const PosterModule* module = reinterpret_cast<Entry>(found.entry)();
   if (module == nullptr || module->interface != kPosterModuleInterface ||
-      std::string(module->version) != BIOMORPH_VERSION) {
+      module->version == nullptr || std::string(module->version) != kBiomorphVersion) {
     loaded.problem = "the poster writer " + found.path + " is of another build of the program";
     return loaded;
   }

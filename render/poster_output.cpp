@@ -88,7 +88,10 @@ bool PosterOutput::open(const std::string& path, PosterFormat format, bool repla
       }
     }
   }
-  std::string folder = files::join_path(files::folder_of(path), "." + base_name(path) + ".poster-XXXXXX");
+  std::string hidden = ".";
+  hidden += base_name(path);
+  hidden += ".poster-XXXXXX";
+  std::string folder = files::join_path(files::folder_of(path), hidden);
   if (::mkdtemp(folder.data()) == nullptr) {
     error = "cannot write " + name + ": " + std::strerror(errno);
     return false;

@@ -11,7 +11,10 @@ std::string quoted(const std::string& text) {
     out += c;
   }
   // Control characters and bytes that are not UTF-8 by the one rule of every message.
-  return "'" + printable(out) + "'";
+  std::string shown = "'";
+  shown += printable(out);
+  shown += '\'';
+  return shown;
 }
 
 }  // namespace files

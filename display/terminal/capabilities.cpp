@@ -7,6 +7,10 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "display/terminal/csi_parameters.h"
+#include "display/terminal/fd_writing.h"
+#include "files/printable.h"
+
 namespace display::terminal {
 namespace {
 
@@ -17,35 +21,19 @@ std::string environment_value(const char* name) {
   return value ? value : "";
 }
 
-// The numbers of a CSI parameter text such as "?62;4;6"; other characters separate.
-std::vector<int> numbers_in(std::string_view text) {
-  std::vector<int> numbers;
-  int value = -1;
-  for (char c : text) {
-    if (c >= '0' && c <= '9') {
-      value = (value < 0 ? 0 : value) * 10 + (c - '0');
-      if (value > 1000000) value = 1000000;
-    } else {
-      if (value >= 0) numbers.push_back(value);
-      value = -1;
-    }
-  }
-  if (value >= 0) numbers.push_back(value);
-  return numbers;
-}
-
-void read_csi_answer(std::string_view parameters, char final_byte, TerminalAnswers& answers, bool& answered) {
-  answered = true;
-  const std::vector<int> numbers = numbers_in(parameters);
-  if (final_byte == 'c' && !parameters.empty() && parameters[0] == '?') {
+void read_csi_answer(std::string_view text, char final_byte, TerminalAnswers& answers, bool& answered) {
+  const std::optional<CsiParameters> parameters = csi_parameters(text);
+  answered = parameters.has_value();
+  if (!answered) return;
+  const std::vector<int>& numbers = parameters->numbers;
+  if (final_byte == 'c' && parameters->marker == '?') {
     answers.device_attributes = true;
     for (std::size_t i = 1; i < numbers.size(); ++i) {
       if (numbers[i] == 4) answers.sixel = true;
     }
     return;
   }
-  if (final_byte == 'S' && !parameters.empty() && parameters[0] == '?' && numbers.size() == 4 && numbers[0] == 2 &&
-      numbers[1] == 0) {
+  if (final_byte == 'S' && parameters->marker == '?' && numbers.size() == 4 && numbers[0] == 2 && numbers[1] == 0) {
     answers.graphics_max_width_px = numbers[2];
     answers.graphics_max_height_px = numbers[3];
     return;
@@ -63,22 +51,6 @@ void read_csi_answer(std::string_view parameters, char final_byte, TerminalAnswe
     }
   }
   answered = false;
-}
-
-// The value with every byte that is not printable ASCII as \xNN, for a message.
-std::string escaped(std::string_view value) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : value) {
-    if (c >= 0x20 && c < 0x7F && c != '\\') {
-      out += static_cast<char>(c);
-    } else {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 }  // namespace
@@ -190,7 +162,7 @@ TerminalCapabilities choose_capabilities(const TerminalEnvironment& environment,
   else if (forced == "cells") capabilities.protocol = GraphicsProtocol::cells;
   else {
     if (!forced.empty() && warning) {
-      *warning = "BIOMORPH_GRAPHICS=" + escaped(forced) +
+      *warning = "BIOMORPH_GRAPHICS=" + files::printable(forced) +
                  " is not one of kitty, sixel, iterm, cells; the terminal's own answers decide";
     }
     // tmux passes none of these images through, but may show sixel itself: then it says so.
@@ -207,13 +179,7 @@ TerminalCapabilities choose_capabilities(const TerminalEnvironment& environment,
 
 TerminalAnswers query_terminal(int input_fd, int output_fd, const TerminalEnvironment& environment, int timeout_ms) {
   const std::string queries = terminal_queries(environment.term, environment.inside_tmux);
-  std::size_t sent = 0;
-  while (sent < queries.size()) {
-    const ssize_t n = ::write(output_fd, queries.data() + sent, queries.size() - sent);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return {};
-    sent += static_cast<std::size_t>(n);
-  }
+  if (!write_fully(output_fd, queries.data(), queries.size())) return {};
   std::string received;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {

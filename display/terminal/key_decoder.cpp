@@ -1,8 +1,9 @@
 #include "display/terminal/key_decoder.h"
 
-#include <array>
 #include <optional>
+#include <vector>
 
+#include "display/terminal/csi_parameters.h"
 #include "pc/code_page_437.h"
 
 namespace display::terminal {
@@ -67,22 +68,11 @@ std::optional<NamedKey> letter_key(char final_byte) {
   }
 }
 
-// Splits "1;5" into numbers; an empty field is 0. False for anything but digits and ';'.
-bool parse_parameters(std::string_view text, std::array<int, 4>& numbers, int& count) {
-  numbers = {0, 0, 0, 0};
-  count = text.empty() ? 0 : 1;
-  for (char c : text) {
-    if (c == ';') {
-      if (count == 4) return false;
-      ++count;
-    } else if (c >= '0' && c <= '9') {
-      int& n = numbers[static_cast<std::size_t>(count - 1)];
-      if (n < 10000) n = n * 10 + (c - '0');
-    } else {
-      return false;
-    }
-  }
-  return true;
+// The numbers of a key's parameters ("1;5"): at most four, with no private marker.
+std::optional<std::vector<int>> key_parameters(std::string_view text) {
+  std::optional<CsiParameters> parameters = csi_parameters(text);
+  if (!parameters || parameters->marker != 0 || parameters->numbers.size() > 4) return std::nullopt;
+  return std::move(parameters->numbers);
 }
 
 // A complete CSI sequence (its parameter text and final byte) as a key, if it is one.
@@ -96,9 +86,10 @@ void csi_key(std::string_view parameters, char final_byte, int extra, std::vecto
     push_named(out, *letter_key(static_cast<char>(final_byte - 'a' + 'A')), kShift | extra);
     return;
   }
-  std::array<int, 4> numbers{};
-  int count = 0;
-  if (!parse_parameters(parameters, numbers, count)) return;
+  const std::optional<std::vector<int>> read = key_parameters(parameters);
+  if (!read) return;
+  const std::vector<int>& numbers = *read;
+  const std::size_t count = numbers.size();
   const int modifiers = (count >= 2 && numbers[1] >= 1 ? numbers[1] - 1 : 0) | extra;
   if (final_byte == '~' || final_byte == '^' || final_byte == '$' || final_byte == '@') {
     const std::optional<NamedKey> named = count >= 1 ? tilde_key(numbers[0]) : std::nullopt;
@@ -122,11 +113,10 @@ void ss3_key(std::string_view parameters, char final_byte, int extra, std::vecto
     return;
   }
   const std::optional<NamedKey> named = letter_key(final_byte);
-  std::array<int, 4> numbers{};
-  int count = 0;
   // Some terminals put a bare modifier digit before the final: ESC O 5 P.
-  if (!named || !parse_parameters(parameters, numbers, count) || count > 1) return;
-  push_named(out, *named, (count == 1 && numbers[0] >= 1 ? numbers[0] - 1 : 0) | extra);
+  const std::optional<std::vector<int>> numbers = named ? key_parameters(parameters) : std::nullopt;
+  if (!numbers || numbers->size() > 1) return;
+  push_named(out, *named, (numbers->size() == 1 && numbers->front() >= 1 ? numbers->front() - 1 : 0) | extra);
 }
 
 bool is_final_byte(unsigned char byte) { return byte >= 0x40 && byte <= 0x7E; }

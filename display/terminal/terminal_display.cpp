@@ -8,6 +8,7 @@
 
 #include "pc/code_page_437.h"
 
+#include "display/terminal/fd_writing.h"
 #include "display/terminal/screen_frames.h"
 
 namespace display::terminal {
@@ -332,13 +333,8 @@ void TerminalDisplay::print_final_screen(const pc::Screens& screens) {
   while (first < grid.cursor_row() && row_text(first).empty()) ++first;
   std::string out;
   for (int row = first; row <= grid.cursor_row(); ++row) out += row_text(row) + "\r\n";
-  const int fd = m_session->output_fd();
-  for (std::size_t sent = 0; sent < out.size();) {
-    const ssize_t n = ::write(fd, out.data() + sent, out.size() - sent);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    sent += static_cast<std::size_t>(n);
-  }
+  // After the session gave the terminal back, so past its own write_all.
+  write_fully(m_session->output_fd(), out.data(), out.size());
 }
 
 void TerminalDisplay::shut_down(const pc::Screens& screens) {

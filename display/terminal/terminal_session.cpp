@@ -13,6 +13,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "display/terminal/fd_writing.h"
+
 namespace display::terminal {
 namespace {
 
@@ -45,23 +47,6 @@ std::atomic<int> g_continue_count{0};  // SIGCONT handled so often
 static_assert(std::atomic<int>::is_always_lock_free);  // Ctrl-Z: the whole process group stops, as the terminal would stop it
 struct sigaction g_previous[NSIG];
 static_assert(std::atomic<bool>::is_always_lock_free);
-
-void write_fully(int fd, const char* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, bytes, length);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN) {
-        pollfd p{fd, POLLOUT, 0};
-        ::poll(&p, 1, 100);
-        continue;
-      }
-      return;
-    }
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
-  }
-}
 
 // Async-signal-safe: write() and tcsetattr() only. The settings come first: they are
 // what a user cannot do without, and a write can wait on a terminal that reads nothing.

@@ -3,13 +3,10 @@
 #include "display/window_module.h"
 
 #include "display/window/window_factory.h"
-
-#ifndef BIOMORPH_VERSION
-#define BIOMORPH_VERSION "unknown"
-#endif
+#include "version/version.h"
 
 extern "C" __attribute__((visibility("default"))) const display::WindowModule* biomorph_window_module() {
-  static const display::WindowModule module{display::kWindowModuleInterface, BIOMORPH_VERSION,
+  static const display::WindowModule module{display::kWindowModuleInterface, kBiomorphVersion,
                                             display::desktop_available, display::make_window_display};
   return &module;
 }

@@ -7,9 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#ifndef BIOMORPH_VERSION
-#error "BIOMORPH_VERSION must name the project's version"
-#endif
+#include "version/version.h"
 
 namespace {
 
@@ -38,7 +36,7 @@ bool save(int png, render::PosterFormat format, const char* name, char* reason, 
   return result == 0 || failed(reason, reason_size);
 }
 
-const render::PosterModule kModule{render::kPosterModuleInterface, BIOMORPH_VERSION, save};
+const render::PosterModule kModule{render::kPosterModuleInterface, kBiomorphVersion, save};
 
 }  // namespace
 

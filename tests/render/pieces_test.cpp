@@ -56,7 +56,7 @@ TEST(Pieces, CoverageNamesTheGapTheOverlapOrThePieceOutside) {
   };
   for (const Case& test : cases) {
     std::vector<std::string> names;
-    for (std::size_t i = 0; i < test.pieces.size(); ++i) names.push_back("p" + std::to_string(i));
+    for (std::size_t i = 0; i < test.pieces.size(); ++i) names.push_back(std::string("p").append(std::to_string(i)));
     EXPECT_EQ(check_coverage(test.pieces, names, 10, 6), test.message) << test.what;
   }
 }
