@@ -100,11 +100,13 @@ int make_video_film(const Request& film, Output kind, const render::Plotter& plo
   const bool complete = compute_frames(count, frames, plotter, render::thread_count(film.picture), progress,
                                        render::StopSignals::flag(), error);
   progress.finish();
+  const bool finished = complete && encoder->finish(error);
+  // A stop that comes while the file's end is written still leaves no file.
   if (render::StopSignals::flag().load()) {
     file.discard();
     signals.end_by_signal();
   }
-  if (!complete || !encoder->finish(error)) return fail(1, "cannot write " + quoted(film.out) + ": " + error);
+  if (!finished) return fail(1, "cannot write " + quoted(film.out) + ": " + error);
   if (!file.commit(error)) return fail(1, error);
   return 0;
 }
