@@ -6,8 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -24,6 +29,7 @@
 #include "render/png_stream.h"
 #include "files/quoted.h"
 #include "render/row_pipeline.h"
+#include "render/stop_signals.h"
 
 namespace film {
 namespace {
@@ -161,16 +167,14 @@ class ManifestKeeper {
   Clock::duration m_interval{};
 };
 
-// Writes each frame as it comes into its PNG file, under a temporary name until it
-// is complete, and puts its hash into the manifest.
-class FolderSink : public FrameSink {
+// Writes one frame's PNG file from its rows, under a temporary name until complete,
+// and gives its hash.
+class FrameWriter {
  public:
-  FolderSink(const Request& film, const render::Plotter& plotter, std::string folder, const std::vector<long>& numbers,
-             ManifestKeeper& keeper)
-      : m_film(film), m_plotter(plotter), m_folder(std::move(folder)), m_numbers(numbers), m_keeper(keeper) {}
+  FrameWriter(const Request& film, const render::Plotter& plotter, const std::string& folder)
+      : m_film(film), m_plotter(plotter), m_folder(folder) {}
 
-  bool begin_frame(long index, std::string& error) override {
-    const long number = m_numbers[static_cast<std::size_t>(index)];
+  bool begin(long number, std::string& error) {
     const render::Request picture = frame_request(m_film, number);
     m_path = files::join_path(m_folder, frame_file_name(number));
     if (!m_file.open(m_path, true, error)) return false;
@@ -184,21 +188,18 @@ class FolderSink : public FrameSink {
     error = "cannot write " + quoted(m_path) + ": " + error;
     return false;
   }
-  bool write_row(const std::uint8_t* row, std::string& error) override {
+  bool write_row(const std::uint8_t* row, std::string& error) {
     if (m_png->write_row(row, error)) return true;
     error = "cannot write " + quoted(m_path) + ": " + error;
     return false;
   }
-  bool end_frame(long index, std::string& error) override {
+  // The file's hash once it is in place; empty with `error` set when it could not be.
+  std::string end(std::string& error) {
     m_png.reset();
-    if (!m_file.commit(error)) return false;
-    const std::string hash = file_sha256(m_path);
-    if (hash.empty()) {
-      error = "cannot read " + quoted(m_path) + " back";
-      return false;
-    }
-    m_keeper.written(m_numbers[static_cast<std::size_t>(index)], hash);
-    return m_keeper.save_now_and_then(error);
+    if (!m_file.commit(error)) return {};
+    std::string hash = file_sha256(m_path);
+    if (hash.empty()) error = "cannot read " + quoted(m_path) + " back";
+    return hash;
   }
   // Removes the frame not yet complete.
   void discard() {
@@ -209,12 +210,212 @@ class FolderSink : public FrameSink {
  private:
   const Request& m_film;
   const render::Plotter& m_plotter;
-  const std::string m_folder;
-  const std::vector<long>& m_numbers;
-  ManifestKeeper& m_keeper;
+  const std::string& m_folder;
   std::string m_path;
   files::OutputFile m_file;
   std::unique_ptr<render::PngStream> m_png;
+};
+
+// Whole frames encoded on threads of their own, so that quick formulas are not held to
+// the pace of one PNG encoder: the calling thread copies each frame's rows into a free
+// buffer and hands it on. A few frames are held at a time.
+class FrameEncoders {
+ public:
+  using Written = std::function<void(long number, std::string hash)>;
+
+  FrameEncoders(int encoders, std::size_t frame_bytes, std::size_t row_bytes, const Request& film,
+                const render::Plotter& plotter, const std::string& folder, Written written)
+      : m_row_bytes(row_bytes), m_buffers(static_cast<std::size_t>(encoders) * 2), m_written(std::move(written)) {
+    for (Buffer& buffer : m_buffers) buffer.bytes.resize(frame_bytes);
+    for (int i = 0; i < encoders; ++i) {
+      m_threads.emplace_back([this, &film, &plotter, &folder] { encode_frames(FrameWriter(film, plotter, folder)); });
+    }
+  }
+  ~FrameEncoders() { stop(); }
+
+  // The buffer for the next frame, once one is free; null with `error` set when an
+  // encoder failed or the work is to stop.
+  std::uint8_t* next_buffer(const std::atomic<bool>& stop_now, std::string& error) {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+      if (!m_error.empty()) {
+        error = m_error;
+        return nullptr;
+      }
+      if (stop_now.load()) return nullptr;
+      for (std::size_t i = 0; i < m_buffers.size(); ++i) {
+        if (m_buffers[i].state == State::free) {
+          m_filling = i;
+          m_buffers[i].state = State::filling;
+          return m_buffers[i].bytes.data();
+        }
+      }
+      m_changed.wait_for(lock, std::chrono::milliseconds(100));
+    }
+  }
+  // The buffer filled last holds frame `number`.
+  void submit(long number) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_buffers[m_filling].number = number;
+      m_buffers[m_filling].state = State::filled;
+      m_queue.push_back(m_filling);
+    }
+    m_changed.notify_all();
+  }
+  // Waits until every frame handed on is written; false with `error` set when one was not.
+  bool finish(std::string& error) {
+    {
+      std::unique_lock lock(m_mutex);
+      while (m_error.empty() && std::any_of(m_buffers.begin(), m_buffers.end(), [](const Buffer& b) {
+               return b.state == State::filled || b.state == State::encoding;
+             })) {
+        m_changed.wait_for(lock, std::chrono::milliseconds(100));
+      }
+      error = m_error;
+    }
+    stop();
+    return error.empty();
+  }
+  // Ends the encoders after the frames they are writing; frames not begun are dropped.
+  void stop() {
+    {
+      std::lock_guard lock(m_mutex);
+      m_ending = true;
+      m_queue.clear();
+    }
+    m_changed.notify_all();
+    for (std::thread& thread : m_threads) {
+      if (thread.joinable()) thread.join();
+    }
+  }
+  std::size_t row_bytes() const { return m_row_bytes; }
+
+ private:
+  enum class State { free, filling, filled, encoding };
+  struct Buffer {
+    std::vector<std::uint8_t> bytes;
+    State state = State::free;
+    long number = 0;
+  };
+
+  void encode_frames(FrameWriter writer) {
+    for (;;) {
+      std::size_t slot = 0;
+      {
+        std::unique_lock lock(m_mutex);
+        while (!m_ending && m_queue.empty()) m_changed.wait_for(lock, std::chrono::milliseconds(100));
+        if (m_queue.empty()) return;
+        slot = m_queue.front();
+        m_queue.pop_front();
+        m_buffers[slot].state = State::encoding;
+      }
+      Buffer& buffer = m_buffers[slot];
+      std::string error;
+      std::string hash;
+      if (writer.begin(buffer.number, error)) {
+        const std::size_t rows = buffer.bytes.size() / m_row_bytes;
+        bool written = true;
+        for (std::size_t row = 0; row < rows && written; ++row) {
+          written = writer.write_row(&buffer.bytes[row * m_row_bytes], error);
+        }
+        if (written) hash = writer.end(error);
+      }
+      if (hash.empty()) writer.discard();
+      {
+        std::lock_guard lock(m_mutex);
+        if (!hash.empty()) {
+          m_written(buffer.number, std::move(hash));
+        } else if (m_error.empty()) {
+          m_error = error;
+        }
+        buffer.state = State::free;
+      }
+      m_changed.notify_all();
+    }
+  }
+
+  const std::size_t m_row_bytes;
+  std::vector<Buffer> m_buffers;
+  std::deque<std::size_t> m_queue;
+  std::size_t m_filling = 0;
+  Written m_written;
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_ending = false;
+  std::string m_error;
+  std::vector<std::thread> m_threads;
+};
+
+// Writes each frame as it comes into its PNG file, on the calling thread or, for
+// frames small enough to hold a few of, on encoder threads, and puts its hash into the
+// manifest.
+class FolderSink : public FrameSink {
+ public:
+  FolderSink(const Request& film, const render::Plotter& plotter, std::string folder, const std::vector<long>& numbers,
+             ManifestKeeper& keeper)
+      : m_folder(std::move(folder)), m_numbers(numbers), m_keeper(keeper), m_writer(film, plotter, m_folder) {
+    const render::Request picture = frame_request(film, 1);
+    const std::size_t row_bytes = render::PngStream::row_bytes(picture.width, render::pixel_format(picture));
+    const std::size_t frame_bytes = row_bytes * static_cast<std::size_t>(picture.height);
+    const int encoders = std::clamp(render::thread_count(picture) / 4, 1, 8);
+    if (encoders > 1 && numbers.size() > 1 && frame_bytes * static_cast<std::size_t>(encoders) * 2 <= kHeldBytes) {
+      m_encoders = std::make_unique<FrameEncoders>(encoders, frame_bytes, row_bytes, film, plotter, m_folder,
+                                                   [this](long number, std::string hash) {
+                                                     std::lock_guard lock(m_manifest_mutex);
+                                                     m_keeper.written(number, std::move(hash));
+                                                   });
+    }
+  }
+
+  bool begin_frame(long index, std::string& error) override {
+    const long number = m_numbers[static_cast<std::size_t>(index)];
+    if (!m_encoders) return m_writer.begin(number, error);
+    m_row = m_encoders->next_buffer(render::StopSignals::flag(), error);
+    return m_row != nullptr;
+  }
+  bool write_row(const std::uint8_t* row, std::string& error) override {
+    if (!m_encoders) return m_writer.write_row(row, error);
+    std::copy(row, row + m_encoders->row_bytes(), m_row);
+    m_row += m_encoders->row_bytes();
+    return true;
+  }
+  bool end_frame(long index, std::string& error) override {
+    const long number = m_numbers[static_cast<std::size_t>(index)];
+    if (m_encoders) {
+      m_encoders->submit(number);
+    } else {
+      std::string hash = m_writer.end(error);
+      if (hash.empty()) return false;
+      m_keeper.written(number, std::move(hash));
+    }
+    std::lock_guard lock(m_manifest_mutex);
+    return m_keeper.save_now_and_then(error);
+  }
+  // Waits for the frames still being written; false with `error` set when one was not.
+  bool finish(std::string& error) { return !m_encoders || m_encoders->finish(error); }
+  // Removes the frame not yet complete (the encoders finish the frames they are writing).
+  void discard() {
+    if (m_encoders) m_encoders->stop();
+    m_writer.discard();
+  }
+  // Saves the manifest, with every frame written so far.
+  bool save(std::string& error) {
+    std::lock_guard lock(m_manifest_mutex);
+    return m_keeper.save(error);
+  }
+
+ private:
+  // At most this much is held in frames waiting for their encoder.
+  static constexpr std::size_t kHeldBytes = std::size_t{256} << 20;
+
+  const std::string m_folder;
+  const std::vector<long>& m_numbers;
+  ManifestKeeper& m_keeper;
+  FrameWriter m_writer;
+  std::mutex m_manifest_mutex;  // before the encoders, which take it until they end
+  std::unique_ptr<FrameEncoders> m_encoders;
+  std::uint8_t* m_row = nullptr;
 };
 
 // The manifest of this film as it starts, before anything is known of the folder.
@@ -300,13 +501,15 @@ int make_folder_film(const Request& film, const render::Plotter& plotter, render
   const bool complete = compute_frames(static_cast<long>(numbers.size()), frames, plotter,
                                        render::thread_count(film.picture), progress, render::StopSignals::flag(), error);
   progress.finish();
+  if (render::StopSignals::flag().load()) sink.discard();
+  const bool finished = complete && sink.finish(error);
   std::string save_error;
-  const bool saved = keeper.save(save_error);
+  const bool saved = sink.save(save_error);
   if (render::StopSignals::flag().load()) {
     sink.discard();
     signals.end_by_signal();
   }
-  if (!complete) return fail(1, error);
+  if (!finished) return fail(1, error);
   if (!saved) return fail(1, save_error);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "render/fingerprint.h"
 
 namespace film {
 namespace {
@@ -88,13 +89,7 @@ std::string file_sha256(const std::string& path) {
   if (failed) return {};
   std::uint8_t digest[SHA256_DIGEST_SIZE];
   sha256_digest(&hash, sizeof digest, digest);
-  std::string hex;
-  for (const std::uint8_t byte : digest) {
-    char pair[3];
-    std::snprintf(pair, sizeof pair, "%02x", byte);
-    hex += pair;
-  }
-  return hex;
+  return render::hex_text(digest, sizeof digest);
 }
 
 }  // namespace film
