@@ -70,15 +70,17 @@ void BM_Film(benchmark::State& state) {
     } else {
       // The views, listed first (not timed), then one process a frame.
       const fs::path list = work / "views.txt";
-      run_process(with({BIOMORPH_BIN, "--film", (work / "frames").string() + "/", "--list"}, base), "/dev/null", list.c_str());
+      run_process(with({BIOMORPH_BIN, "--film", (work / "frames").string() + "/", "--list"}, base), "/dev/null",
+                  list.c_str());
       std::ifstream in(list);
       std::vector<std::vector<std::string>> renders;
       for (std::string line; std::getline(in, line);) {
         std::istringstream words(line);
         std::string name, origin_option, origin, side_option, side;
         words >> name >> origin_option >> origin >> side_option >> side;
-        renders.push_back(with({BIOMORPH_BIN, "--render", (work / name).string(), origin_option, origin, side_option, side},
-                               picture_arguments(film)));
+        renders.push_back(
+            with({BIOMORPH_BIN, "--render", (work / name).string(), origin_option, origin, side_option, side},
+                 picture_arguments(film)));
       }
       seconds = 0;
       for (const auto& render : renders) seconds += run_process(render);

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "files/quoted.h"
 #include "film/folder_film.h"
 #include "film/manifest.h"
 #include "film/video_film.h"
-#include "files/quoted.h"
 #include "render/sample_grid.h"
 #include "render/stop_signals.h"
 
@@ -75,8 +75,7 @@ double smallest_side(const Request& film, View view, const render::Plotter& plot
 
 // The message for a view at one end of the film that cannot be rendered, or "".
 std::string check_end(const Request& film, const View& view, const char* option, const render::Plotter& plotter) {
-  if (!std::isfinite(view.origin_x) || !std::isfinite(view.origin_y) || !std::isfinite(view.side) ||
-      view.side <= 0.0) {
+  if (!std::isfinite(view.origin_x) || !std::isfinite(view.origin_y) || !std::isfinite(view.side) || view.side <= 0.0) {
     return std::string(option) + " needs a finite origin and a side above 0";
   }
   const std::string problem = render::check_request(picture_of(film, view), plotter);

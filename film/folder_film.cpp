@@ -10,24 +10,24 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <deque>
-#include <functional>
-#include <mutex>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <vector>
 
 #include "files/file_writing.h"
+#include "files/output_file.h"
+#include "files/quoted.h"
 #include "film/frame_stream.h"
 #include "film/manifest.h"
 #include "film/progress_sink.h"
-#include "files/output_file.h"
 #include "render/png_stream.h"
-#include "files/quoted.h"
 #include "render/row_pipeline.h"
 #include "render/stop_signals.h"
 
@@ -125,15 +125,19 @@ class FolderLock {
 class ManifestKeeper {
  public:
   ManifestKeeper(std::string folder, Manifest manifest)
-      : m_folder(std::move(folder)), m_path(files::join_path(m_folder, kManifestName)),
-        m_manifest(std::move(manifest)), m_mine(m_manifest.views.size(), false) {}
+      : m_folder(std::move(folder)),
+        m_path(files::join_path(m_folder, kManifestName)),
+        m_manifest(std::move(manifest)),
+        m_mine(m_manifest.views.size(), false) {}
 
   const Manifest& manifest() const { return m_manifest; }
   void make(long number) {
     m_mine[static_cast<std::size_t>(number - 1)] = true;
     m_manifest.hashes[static_cast<std::size_t>(number - 1)].clear();
   }
-  void written(long number, std::string hash) { m_manifest.hashes[static_cast<std::size_t>(number - 1)] = std::move(hash); }
+  void written(long number, std::string hash) {
+    m_manifest.hashes[static_cast<std::size_t>(number - 1)] = std::move(hash);
+  }
 
   bool save(std::string& error) {
     const Clock::time_point start = Clock::now();
@@ -445,7 +449,8 @@ bool take_over_folder(const std::string& folder, bool there, bool force, Manifes
       manifest.out = old->out;
       return true;
     }
-    error = quoted(folder) + " holds another film (its " + kManifestName + " is not this film's; --force makes this one there)";
+    error = quoted(folder) + " holds another film (its " + kManifestName +
+            " is not this film's; --force makes this one there)";
   } else if (holds_frames(folder)) {
     error = quoted(folder) + " holds frames without a " + kManifestName + " (--force makes this film there)";
   } else {
@@ -473,8 +478,8 @@ int make_folder_film(const Request& film, const render::Plotter& plotter, render
   if (there && !S_ISDIR(info.st_mode)) return fail(2, quoted(folder) + " is not a folder");
   const std::string writable = there ? folder : files::folder_of(folder);
   if (::access(writable.c_str(), W_OK | X_OK) != 0) {
-    return fail(2, (there ? "cannot write into " : "cannot make the folder ") + quoted(folder) + ": " +
-                       std::strerror(errno));
+    return fail(
+        2, (there ? "cannot write into " : "cannot make the folder ") + quoted(folder) + ": " + std::strerror(errno));
   }
   std::string error;
   Manifest manifest = new_manifest(film, plotter);
@@ -498,8 +503,9 @@ int make_folder_film(const Request& film, const render::Plotter& plotter, render
   FolderSink sink(film, plotter, folder, numbers, keeper);
   ProgressSink progress(sink, film.picture.quiet, static_cast<long>(numbers.size()), film.picture.height);
   const auto frames = [&](long index) { return frame_request(film, numbers[static_cast<std::size_t>(index)]); };
-  const bool complete = compute_frames(static_cast<long>(numbers.size()), frames, plotter,
-                                       render::thread_count(film.picture), progress, render::StopSignals::flag(), error);
+  const bool complete =
+      compute_frames(static_cast<long>(numbers.size()), frames, plotter, render::thread_count(film.picture), progress,
+                     render::StopSignals::flag(), error);
   progress.finish();
   if (render::StopSignals::flag().load()) sink.discard();
   const bool finished = complete && sink.finish(error);

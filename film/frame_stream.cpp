@@ -39,12 +39,18 @@ struct Unit {
 // when its first unit is claimed and dropped once the frame is passed on.
 class StreamBand {
  public:
-  StreamBand(int slots, long frames, int height, int rows_per_unit, std::size_t unit_bytes, const FrameRequests& requests,
-             const render::Plotter& plotter)
-      : m_slots(slots), m_units_per_frame((height + rows_per_unit - 1) / rows_per_unit),
-        m_units(static_cast<std::int64_t>(frames) * m_units_per_frame), m_height(height), m_rows_per_unit(rows_per_unit),
-        m_unit_bytes(unit_bytes), m_requests(requests), m_plotter(plotter),
-        m_bytes(static_cast<std::size_t>(slots) * unit_bytes), m_unit_in_slot(static_cast<std::size_t>(slots), -1) {}
+  StreamBand(int slots, long frames, int height, int rows_per_unit, std::size_t unit_bytes,
+             const FrameRequests& requests, const render::Plotter& plotter)
+      : m_slots(slots),
+        m_units_per_frame((height + rows_per_unit - 1) / rows_per_unit),
+        m_units(static_cast<std::int64_t>(frames) * m_units_per_frame),
+        m_height(height),
+        m_rows_per_unit(rows_per_unit),
+        m_unit_bytes(unit_bytes),
+        m_requests(requests),
+        m_plotter(plotter),
+        m_bytes(static_cast<std::size_t>(slots) * unit_bytes),
+        m_unit_in_slot(static_cast<std::size_t>(slots), -1) {}
 
   std::int64_t units() const { return m_units; }
   int units_per_frame() const { return m_units_per_frame; }

@@ -12,8 +12,8 @@
 namespace film {
 
 struct Manifest {
-  std::string film;  // the command up to --film: what the frames are, wherever they are written
-  std::string out;   // the --film part of the command
+  std::string film;                 // the command up to --film: what the frames are, wherever they are written
+  std::string out;                  // the --film part of the command
   std::vector<std::string> views;   // by frame: "--origin RE,IM --side S"
   std::vector<std::string> hashes;  // by frame: 64 hexadecimal digits, or empty while not written
 

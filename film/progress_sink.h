@@ -14,8 +14,8 @@ namespace film {
 class ProgressSink : public FrameSink {
  public:
   ProgressSink(FrameSink& output, bool quiet, long frames, int height)
-      : m_output(output), m_bar(stderr, !quiet && ::isatty(STDERR_FILENO) == 1, static_cast<long long>(frames) * height,
-                                height) {}
+      : m_output(output),
+        m_bar(stderr, !quiet && ::isatty(STDERR_FILENO) == 1, static_cast<long long>(frames) * height, height) {}
   bool begin_frame(long index, std::string& error) override { return m_output.begin_frame(index, error); }
   bool write_row(const std::uint8_t* row, std::string& error) override {
     m_bar.update(++m_rows);

@@ -29,8 +29,10 @@ Encoding encoding_of(Output kind) {
   switch (kind) {
     case Output::webm:
       // VP9 profile 1 (4:4:4) at constant quality: crf 15 with no bit rate cap.
-      return {"webm", "libvpx-vp9", AV_PIX_FMT_YUV444P, {{"crf", "15"}, {"b", "0"}, {"deadline", "good"},
-                                                          {"cpu-used", "2"}, {"row-mt", "1"}}};
+      return {"webm",
+              "libvpx-vp9",
+              AV_PIX_FMT_YUV444P,
+              {{"crf", "15"}, {"b", "0"}, {"deadline", "good"}, {"cpu-used", "2"}, {"row-mt", "1"}}};
     case Output::mkv:
       // Lossless: FFV1 version 3 on the RGB pixels, each slice with its checksum.
       return {"matroska", "ffv1", AV_PIX_FMT_BGR0, {{"level", "3"}, {"slicecrc", "1"}, {"slices", "4"}, {"g", "1"}}};
@@ -118,7 +120,8 @@ bool VideoEncoder::open(std::FILE* file, const VideoSettings& settings, std::str
   m_codec->framerate = rate;
   m_codec->time_base = av_inv_q(rate);
   m_codec->thread_count = settings.threads;
-  m_codec->gop_size = encoding.pixels == AV_PIX_FMT_BGR0 ? 1 : std::max(1, static_cast<int>(std::lround(settings.fps * 2)));
+  m_codec->gop_size =
+      encoding.pixels == AV_PIX_FMT_BGR0 ? 1 : std::max(1, static_cast<int>(std::lround(settings.fps * 2)));
   // sRGB pixels; the YUV ones in the BT.601 matrix and limited range that the scaler gives.
   m_codec->color_primaries = AVCOL_PRI_BT709;
   m_codec->color_trc = AVCOL_TRC_IEC61966_2_1;

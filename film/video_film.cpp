@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "film/frame_stream.h"
-#include "film/progress_sink.h"
-#include "film/media_module.h"
-#include "pc/graphics_screen.h"
 #include "files/output_file.h"
-#include "render/png_stream.h"
 #include "files/quoted.h"
+#include "film/frame_stream.h"
+#include "film/media_module.h"
+#include "film/progress_sink.h"
+#include "pc/graphics_screen.h"
+#include "render/png_stream.h"
 #include "render/row_pipeline.h"
 
 namespace film {
@@ -21,7 +21,9 @@ using files::quoted;
 class VideoSink : public FrameSink {
  public:
   VideoSink(VideoWriter& encoder, int width, int height, render::PixelFormat format)
-      : m_encoder(encoder), m_width(width), m_format(format),
+      : m_encoder(encoder),
+        m_width(width),
+        m_format(format),
         m_rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3) {}
 
   bool begin_frame(long, std::string&) override {
@@ -63,8 +65,8 @@ std::vector<std::pair<std::string, std::string>> film_metadata(const Request& fi
   }
   metadata.emplace_back("From", triple_text(film.from));
   metadata.emplace_back("To", triple_text(film.to));
-  metadata.emplace_back("Frames", std::to_string(film.first) + "-" + std::to_string(film.last) + " of " +
-                                      std::to_string(film.frames));
+  metadata.emplace_back(
+      "Frames", std::to_string(film.first) + "-" + std::to_string(film.last) + " of " + std::to_string(film.frames));
   metadata.emplace_back("comment", film_command(film, plotter));
   return metadata;
 }

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "../render/render_run.h"
-#include "png_reading.h"
 #include "harness.h"
+#include "png_reading.h"
 
 namespace {
 
@@ -120,7 +120,8 @@ TEST(FilmCommand, EachFrameIsTheRenderOfItsListedView) {
     std::vector<std::string> picture;
     for (std::size_t i = 0; i < film.arguments.size(); ++i) {
       const std::string& a = film.arguments[i];
-      if (a == "--formula" || a == "--method" || a == "--size") picture.insert(picture.end(), {a, film.arguments[i + 1]});
+      if (a == "--formula" || a == "--method" || a == "--size")
+        picture.insert(picture.end(), {a, film.arguments[i + 1]});
       if (a == "--exact") picture.push_back(a);
     }
     for (int k = 1; k <= 12; ++k) {
@@ -129,7 +130,8 @@ TEST(FilmCommand, EachFrameIsTheRenderOfItsListedView) {
       ASSERT_EQ(words.size(), 5u);
       const fs::path frame = folder / words[0];
       const fs::path rendered = logs / ("render-" + std::to_string(k) + ".png");
-      const Ended render = run(*film.binary, with({"--render", rendered.string(), words[1], words[2], words[3], words[4]}, picture), logs);
+      const Ended render = run(
+          *film.binary, with({"--render", rendered.string(), words[1], words[2], words[3], words[4]}, picture), logs);
       ASSERT_EQ(render.exit_status, 0) << render.standard_error;
       const auto a = testing_support::read_png(frame.string());
       const auto b = testing_support::read_png(rendered.string());
@@ -145,57 +147,73 @@ TEST(FilmCommand, EachFrameIsTheRenderOfItsListedView) {
   }
 }
 
+struct StoppedFilm {
+  const char* threads;  // 1: frames encoded on the calling thread; 8: on two encoder threads
+  long frames;          // enough that the signal comes while the film runs
+  const char* size;
+};
+
 TEST(FilmCommand, AStoppedFilmGoesOnWithTheFramesItLacks) {
-  // Long enough on one thread that the signal comes while it runs.
-  const std::vector<std::string> film = {"--formula", "5",      "--from", "-4,-3,6.1", "--to", "-1.2,-0.4,0.2",
-                                         "--frames",  "40",     "--size", "120x90",    "--exact", "--threads", "1"};
-  const auto whole = temp_folder("whole");
-  const auto stopped = temp_folder("stopped");
-  const auto logs = temp_folder("logs");
-  const Ended uninterrupted = run(kBiomorph, with({"--film", whole.string() + "/"}, film), logs);
-  ASSERT_EQ(uninterrupted.exit_status, 0) << uninterrupted.standard_error;
+  for (const StoppedFilm& stop : {StoppedFilm{"1", 40, "120x90"}, StoppedFilm{"8", 200, "160x120"}}) {
+    SCOPED_TRACE(std::string("--threads ") + stop.threads);
+    const std::vector<std::string> film = {"--formula", "5",
+                                           "--from",    "-4,-3,6.1",
+                                           "--to",      "-1.2,-0.4,0.2",
+                                           "--frames",  std::to_string(stop.frames),
+                                           "--size",    stop.size,
+                                           "--exact",   "--threads",
+                                           stop.threads};
+    const auto whole = temp_folder(std::string("whole-") + stop.threads);
+    const auto stopped = temp_folder(std::string("stopped-") + stop.threads);
+    const auto logs = temp_folder(std::string("logs-") + stop.threads);
+    const Ended uninterrupted = run(kBiomorph, with({"--film", whole.string() + "/"}, film), logs);
+    ASSERT_EQ(uninterrupted.exit_status, 0) << uninterrupted.standard_error;
 
-  const auto error_file = logs / "stopped.log";
-  const pid_t child = render_testing::start(kBiomorph, with({"--film", stopped.string() + "/"}, film), error_file);
-  // Stopped once the manifest has a few frames.
-  const auto written = [&] {
-    int count = 0;
-    for (const auto& [name, hash] : manifest_hashes(stopped)) count += hash != "-";
-    return count;
-  };
-  render_testing::wait_until([&] { return written() >= 3; }, std::chrono::seconds(60));
-  kill(child, SIGINT);
-  const Ended ended = render_testing::finish(child, error_file, std::chrono::seconds(30));
-  EXPECT_EQ(ended.signal, SIGINT) << ended.standard_error;
-  // No partial frame: the frames there are those the manifest has a hash for.
-  std::map<std::string, std::string> hashes = manifest_hashes(stopped);
-  std::map<std::string, timespec> before;
-  for (const std::string& name : files_in(stopped)) {
-    if (name == "film.txt") continue;
-    ASSERT_NE(hashes[name], "-") << name << " is there without its hash";
-    struct stat info {};
-    ASSERT_EQ(stat((stopped / name).c_str(), &info), 0);
-    before[name] = info.st_mtim;
-  }
-  ASSERT_GE(before.size(), 3u);
-  ASSERT_LT(before.size(), 40u) << "the film ended before the signal came";
+    const auto error_file = logs / "stopped.log";
+    const pid_t child = render_testing::start(kBiomorph, with({"--film", stopped.string() + "/"}, film), error_file);
+    // Stopped once the manifest has a few frames.
+    const auto written = [&] {
+      int count = 0;
+      for (const auto& [name, hash] : manifest_hashes(stopped)) count += hash != "-";
+      return count;
+    };
+    render_testing::wait_until([&] { return written() >= 3; }, std::chrono::seconds(60));
+    kill(child, SIGINT);
+    const Ended ended = render_testing::finish(child, error_file, std::chrono::seconds(30));
+    EXPECT_EQ(ended.signal, SIGINT) << ended.standard_error;
+    // No partial frame: the frames there are those the manifest has a hash for.
+    std::map<std::string, std::string> hashes = manifest_hashes(stopped);
+    std::map<std::string, timespec> before;
+    for (const std::string& name : files_in(stopped)) {
+      if (name == "film.txt") continue;
+      ASSERT_NE(hashes[name], "-") << name << " is there without its hash";
+      struct stat info {};
+      ASSERT_EQ(stat((stopped / name).c_str(), &info), 0);
+      before[name] = info.st_mtim;
+    }
+    ASSERT_GE(before.size(), 3u);
+    ASSERT_LT(before.size(), static_cast<std::size_t>(stop.frames)) << "the film ended before the signal came";
 
-  const Ended resumed = run(kBiomorph, with({"--film", whole.string() + "/../" + stopped.filename().string() + "/"}, film), logs);
-  ASSERT_EQ(resumed.exit_status, 0) << resumed.standard_error;
-  // The frames made before were kept as they were.
-  for (const auto& [name, time] : before) {
-    struct stat info {};
-    ASSERT_EQ(stat((stopped / name).c_str(), &info), 0);
-    EXPECT_TRUE(info.st_mtim.tv_sec == time.tv_sec && info.st_mtim.tv_nsec == time.tv_nsec) << name << " was made again";
+    const Ended resumed =
+        run(kBiomorph, with({"--film", whole.string() + "/../" + stopped.filename().string() + "/"}, film), logs);
+    ASSERT_EQ(resumed.exit_status, 0) << resumed.standard_error;
+    // The frames made before were kept as they were.
+    for (const auto& [name, time] : before) {
+      struct stat info {};
+      ASSERT_EQ(stat((stopped / name).c_str(), &info), 0);
+      EXPECT_TRUE(info.st_mtim.tv_sec == time.tv_sec && info.st_mtim.tv_nsec == time.tv_nsec)
+          << name << " was made again";
+    }
+    EXPECT_EQ(files_in(stopped).size(), static_cast<std::size_t>(stop.frames) + 1);
+    // The same manifest as the film made at one go, its own --film path included.
+    EXPECT_EQ(manifest_without_path(stopped), manifest_without_path(whole));
+    EXPECT_NE(read_text(stopped / "film.txt").find(" --film " + stopped.string() + "/\n"), std::string::npos);
   }
-  EXPECT_EQ(files_in(stopped).size(), 41u);
-  // The same manifest as the film made at one go, its own --film path included.
-  EXPECT_EQ(manifest_without_path(stopped), manifest_without_path(whole));
-  EXPECT_NE(read_text(stopped / "film.txt").find(" --film " + stopped.string() + "/\n"), std::string::npos);
 }
 
 TEST(FilmCommand, PiecesOfAFilmMakeTheWholeFilm) {
-  const std::vector<std::string> film = {"--formula", "1", "--from", "-2,-2,4", "--to", "-0.6,0.2,0.01", "--size", "40x30"};
+  const std::vector<std::string> film = {"--formula",     "1",      "--from", "-2,-2,4", "--to",
+                                         "-0.6,0.2,0.01", "--size", "40x30"};
   const auto whole = temp_folder("whole");
   const auto pieces = temp_folder("pieces");
   const auto logs = temp_folder("logs");
@@ -214,9 +232,10 @@ TEST(FilmCommand, PiecesOfAFilmMakeTheWholeFilm) {
 
 // "width=96\nheight=64\n..." as ffprobe prints it.
 std::map<std::string, std::string> probe(const fs::path& video, const fs::path& logs) {
-  const Ended ended = run("/usr/bin/ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                                               "stream=codec_name,width,height,pix_fmt,nb_read_frames,r_frame_rate",
-                                               "-of", "default=noprint_wrappers=1", video.string()},
+  const Ended ended = run("/usr/bin/ffprobe",
+                          {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                           "stream=codec_name,width,height,pix_fmt,nb_read_frames,r_frame_rate", "-of",
+                           "default=noprint_wrappers=1", video.string()},
                           logs);
   std::map<std::string, std::string> values;
   for (const std::string& line : lines_of(ended.standard_error)) {
@@ -227,8 +246,8 @@ std::map<std::string, std::string> probe(const fs::path& video, const fs::path& 
 }
 
 TEST(FilmCommand, VideosHaveTheSizeFramesAndRateAskedAndFfv1KeepsThePixels) {
-  const std::vector<std::string> film = {"--formula", "3", "--from", "-3.1,-2.05,5.3", "--to", "-1,-0.5,0.4",
-                                         "--frames", "12", "--size", "96x64", "--fps", "24"};
+  const std::vector<std::string> film = {"--formula", "3",  "--from", "-3.1,-2.05,5.3", "--to",  "-1,-0.5,0.4",
+                                         "--frames",  "12", "--size", "96x64",          "--fps", "24"};
   const auto folder = temp_folder("out");
   const auto logs = temp_folder("logs");
   struct Case {
@@ -236,8 +255,8 @@ TEST(FilmCommand, VideosHaveTheSizeFramesAndRateAskedAndFfv1KeepsThePixels) {
     const char* codec;
     const char* pixels;
   };
-  for (const Case& video : {Case{"film.mp4", "h264", "yuv444p"}, Case{"film.webm", "vp9", "yuv444p"},
-                            Case{"film.mkv", "ffv1", "bgr0"}}) {
+  for (const Case& video :
+       {Case{"film.mp4", "h264", "yuv444p"}, Case{"film.webm", "vp9", "yuv444p"}, Case{"film.mkv", "ffv1", "bgr0"}}) {
     SCOPED_TRACE(video.name);
     const Ended made = run(kBiomorph, with({"--film", (folder / video.name).string()}, film), logs);
     ASSERT_EQ(made.exit_status, 0) << made.standard_error;
@@ -256,9 +275,9 @@ TEST(FilmCommand, VideosHaveTheSizeFramesAndRateAskedAndFfv1KeepsThePixels) {
   const auto frames = temp_folder("frames");
   ASSERT_EQ(run(kBiomorph, with({"--film", frames.string() + "/"}, film), logs).exit_status, 0);
   const fs::path raw = logs / "frames.rgb";
-  const Ended decoded = run("/usr/bin/ffmpeg", {"-v", "error", "-i", (folder / "film.mkv").string(), "-f", "rawvideo",
-                                                "-pix_fmt", "rgb24", raw.string()},
-                            logs);
+  const Ended decoded = run(
+      "/usr/bin/ffmpeg",
+      {"-v", "error", "-i", (folder / "film.mkv").string(), "-f", "rawvideo", "-pix_fmt", "rgb24", raw.string()}, logs);
   ASSERT_EQ(decoded.exit_status, 0) << decoded.standard_error;
   const std::string bytes = read_text(raw);
   ASSERT_EQ(bytes.size(), 12u * 96 * 64 * 3);
@@ -299,12 +318,15 @@ TEST(FilmCommand, BadInputIsRefusedWithStatus2AndNothingWritten) {
       {with(zoom, {"--film", out, "--frames", "10", "--fps", "0"}), "--fps must be a number above 0"},
       {with(zoom, {"--film", out, "--frames", "10", "--fps", "fast"}), "--fps 'fast' is not a number"},
       {with(zoom, {"--film", (folder / "film.avi").string(), "--frames", "10"}), "unknown extension"},
-      {with(zoom, {"--film", (folder / "plain-file" / "film").string() + "/", "--frames", "2"}), "cannot make the folder"},
-      {with(zoom, {"--film", (folder / "old.mp4").string(), "--frames", "2"}), "is already there (--force replaces it)"},
+      {with(zoom, {"--film", (folder / "plain-file" / "film").string() + "/", "--frames", "2"}),
+       "cannot make the folder"},
+      {with(zoom, {"--film", (folder / "old.mp4").string(), "--frames", "2"}),
+       "is already there (--force replaces it)"},
       {{"--formula", "1", "--from", "-2,-2", "--to", "-1,-1,1", "--film", out, "--frames", "2"}, "is not RE,IM,SIDE"},
       {{"--formula", "1", "--from", "-2,-2,4", "--to", "-1,-1,0", "--film", out, "--frames", "2"}, "a side above 0"},
       // A zoom deeper than double precision tells pixels apart in its last frame.
-      {{"--formula", "1", "--from", "-2,-2,4", "--to", "0.3,0.3,1e-16", "--film", out, "--frames", "40", "--size", "64"},
+      {{"--formula", "1", "--from", "-2,-2,4", "--to", "0.3,0.3,1e-16", "--film", out, "--frames", "40", "--size",
+        "64"},
        "the smallest side it can reach there is about"},
       {{"--formula", "1", "--from", "-2,-2,4", "--to", "0.3,0.3,1e-14", "--film", out, "--frames", "40", "--exact"},
        "the smallest side it can reach there is about"},
@@ -322,7 +344,8 @@ TEST(FilmCommand, BadInputIsRefusedWithStatus2AndNothingWritten) {
     EXPECT_EQ(read_text(folder / "old.mp4"), "an earlier video");
   }
   // A folder that holds another film is kept unless --force is given.
-  const std::vector<std::string> small = {"--formula", "1", "--film", out, "--size", "16", "--to", "-1,-1,1", "--frames", "2"};
+  const std::vector<std::string> small = {"--formula", "1",    "--film",  out,        "--size",
+                                          "16",        "--to", "-1,-1,1", "--frames", "2"};
   ASSERT_EQ(run(kBiomorph, with(small, {"--from", "-2,-2,4"}), logs).exit_status, 0);
   const std::string manifest = read_text(folder / "film" / "film.txt");
   const Ended other = run(kBiomorph, with(small, {"--from", "-3,-3,4"}), logs);
@@ -336,8 +359,9 @@ TEST(FilmCommand, BadInputIsRefusedWithStatus2AndNothingWritten) {
 TEST(FilmCommand, EqualViewsMakeAStillFilm) {
   const auto folder = temp_folder("still");
   const auto logs = temp_folder("logs");
-  const Ended made = run(kBiomorph, {"--film", folder.string() + "/", "--formula", "4", "--from", "-1.5,-1.2,2.7",
-                                     "--to", "-1.5,-1.2,2.7", "--frames", "3", "--size", "48"},
+  const Ended made = run(kBiomorph,
+                         {"--film", folder.string() + "/", "--formula", "4", "--from", "-1.5,-1.2,2.7", "--to",
+                          "-1.5,-1.2,2.7", "--frames", "3", "--size", "48"},
                          logs);
   ASSERT_EQ(made.exit_status, 0) << made.standard_error;
   const auto first = testing_support::read_png((folder / "frame-000001.png").string());
@@ -353,11 +377,11 @@ TEST(FilmCommand, CtrlCLeavesNoVideo) {
   const auto folder = temp_folder("out");
   const auto logs = temp_folder("logs");
   const auto error_file = logs / "stderr.log";
-  const pid_t child = render_testing::start(
-      kBiomorph,
-      {"--film", (folder / "film.mp4").string(), "--formula", "5", "--from", "-4,-3,6.1", "--to", "-1,-1,1",
-       "--frames", "400", "--size", "320x240", "--exact", "--threads", "2"},
-      error_file);
+  const pid_t child =
+      render_testing::start(kBiomorph,
+                            {"--film", (folder / "film.mp4").string(), "--formula", "5", "--from", "-4,-3,6.1", "--to",
+                             "-1,-1,1", "--frames", "400", "--size", "320x240", "--exact", "--threads", "2"},
+                            error_file);
   // The temporary file shows that the film has begun.
   ASSERT_TRUE(render_testing::wait_until([&] { return !files_in(folder).empty(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -372,8 +396,11 @@ TEST(FilmCommand, TheProgressBarCountsFramesOnATerminal) {
   int terminal = -1;
   const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
   if (child == 0) {
-    std::vector<std::string> args = {kBiomorph, "--film", folder.string() + "/", "--formula", "1", "--from", "-2,-2,4",
-                                     "--to", "-1,-1,1", "--frames", "40", "--size", "64", "--threads", "1"};
+    std::vector<std::string> args = {kBiomorph,   "--film",    folder.string() + "/",
+                                     "--formula", "1",         "--from",
+                                     "-2,-2,4",   "--to",      "-1,-1,1",
+                                     "--frames",  "40",        "--size",
+                                     "64",        "--threads", "1"};
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);

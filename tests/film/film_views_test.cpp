@@ -21,11 +21,11 @@ struct Path {
 };
 
 const Path kPaths[] = {
-    {{-2, -2, 4}, {-0.6, 0.2, 0.01}, 12},                 // a zoom in
-    {{-0.75, 0.1, 1e-6}, {-3, -3, 6}, 40},                // a zoom out
-    {{1e3, -7.5, 0.5}, {1e3 + 0.2, -7.4, 1e-9}, 1000},    // far from 0, deep
-    {{-1, -1, 2}, {-1, -1, 2}, 5},                         // a still film
-    {{-2, -1, 1}, {3, 4, 1}, 6},                           // a pan: no zoom
+    {{-2, -2, 4}, {-0.6, 0.2, 0.01}, 12},               // a zoom in
+    {{-0.75, 0.1, 1e-6}, {-3, -3, 6}, 40},              // a zoom out
+    {{1e3, -7.5, 0.5}, {1e3 + 0.2, -7.4, 1e-9}, 1000},  // far from 0, deep
+    {{-1, -1, 2}, {-1, -1, 2}, 5},                      // a still film
+    {{-2, -1, 1}, {3, 4, 1}, 6},                        // a pan: no zoom
 };
 
 TEST(FrameViews, EndpointsAreTheGivenViewsExactly) {
@@ -41,8 +41,8 @@ TEST(FrameViews, TheSideChangesByTheSameFactorEveryFrame) {
   for (const Path& path : kPaths) {
     const double factor = std::pow(path.to.side / path.from.side, 1.0 / static_cast<double>(path.frames - 1));
     for (long k = 1; k < path.frames; ++k) {
-      const double ratio = frame_view(path.from, path.to, k, path.frames).side /
-                           frame_view(path.from, path.to, k - 1, path.frames).side;
+      const double ratio =
+          frame_view(path.from, path.to, k, path.frames).side / frame_view(path.from, path.to, k - 1, path.frames).side;
       EXPECT_NEAR(ratio, factor, 1e-12 * factor) << "frame " << k;
     }
   }
@@ -97,11 +97,11 @@ TEST(Manifest, ReadsBackWhatItWrites) {
 
 TEST(Manifest, RefusesWhatIsNotOne) {
   const char* const kTexts[] = {
-      "",                                                                   // empty
-      "frame-000001.png --origin 0,0 --side 1 sha256 -\n",                  // no command
-      "command biomorph --formula 1 --film x/\nframe-000002.png --origin 0,0 --side 1 sha256 -\n",  // out of order
+      "",                                                                                              // empty
+      "frame-000001.png --origin 0,0 --side 1 sha256 -\n",                                             // no command
+      "command biomorph --formula 1 --film x/\nframe-000002.png --origin 0,0 --side 1 sha256 -\n",     // out of order
       "command biomorph --formula 1 --film x/\nframe-000001.png --origin 0,0 --side 1 sha256 12ab\n",  // short hash
-      "command biomorph --formula 1 --film x/\nframe-000001.png --origin 0,0 --side 1 sha256 -",  // cut short
+      "command biomorph --formula 1 --film x/\nframe-000001.png --origin 0,0 --side 1 sha256 -",       // cut short
   };
   for (const char* text : kTexts) EXPECT_FALSE(film::parse_manifest(text)) << text;
 }
