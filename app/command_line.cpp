@@ -313,7 +313,7 @@ Picture files (no dialogue and no display; the picture alone, any size):
   --exact          the program's own 80-bit arithmetic: at --size 150 the picture
                    of the screen pixel for pixel (default: double precision on
                    vectors and every core, which differs only on escape edges)
-  --threads N      how many threads compute (default: every core)
+  --threads N      how many threads compute (default and most: every core)
   --supersample K  an RGB picture, each pixel the mean of K x K samples (1 to 16)
   --crop X,Y,W,H   only the W x H pixels at X,Y (from the top left) of the picture
   --tile I/N       only the I-th of N bands of rows, from the top

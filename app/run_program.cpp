@@ -14,9 +14,11 @@
 #include "app/command_line.h"
 #include "render/fingerprint.h"
 #include "app/paced_display.h"
+#include "app/process_start.h"
 #include "display/factory.h"
 #include "display/screen_files.h"
 #include "files/printable.h"
+#include "files/temporary_names.h"
 #include "pc/machine.h"
 #include "plot/picture.h"
 #include "version/version.h"
@@ -180,6 +182,8 @@ int run_program_unguarded(int argc, char** argv, const Program& program) {
 }  // namespace
 
 int run_program(int argc, char** argv, const Program& program) {
+  if (!prepare_process()) return kCannotRun;  // no /dev/null: nowhere safe to say so
+  files::remove_temporaries_on_ending_signals();
   try {
     return run_program_unguarded(argc, argv, program);
   } catch (const std::bad_alloc&) {

@@ -30,6 +30,7 @@
 #include "render/png_stream.h"
 #include "render/row_pipeline.h"
 #include "render/stop_signals.h"
+#include "render/worker_threads.h"
 
 namespace film {
 namespace {
@@ -231,11 +232,14 @@ class FrameEncoders {
                 const render::Plotter& plotter, const std::string& folder, Written written)
       : m_row_bytes(row_bytes), m_buffers(static_cast<std::size_t>(encoders) * 2), m_written(std::move(written)) {
     for (Buffer& buffer : m_buffers) buffer.bytes.resize(frame_bytes);
-    for (int i = 0; i < encoders; ++i) {
-      m_threads.emplace_back([this, &film, &plotter, &folder] { encode_frames(FrameWriter(film, plotter, folder)); });
-    }
+    std::string reason;
+    m_threads = render::start_threads(
+        encoders, [this, &film, &plotter, &folder] { encode_frames(FrameWriter(film, plotter, folder)); }, reason);
   }
   ~FrameEncoders() { stop(); }
+
+  // Whether any encoder thread could start (the system may refuse them).
+  bool started() const { return !m_threads.empty(); }
 
   // The buffer for the next frame, once one is free; null with `error` set when an
   // encoder failed or the work is to stop.
@@ -286,6 +290,7 @@ class FrameEncoders {
     {
       std::lock_guard lock(m_mutex);
       m_ending = true;
+      for (const std::size_t slot : m_queue) m_buffers[slot].state = State::free;
       m_queue.clear();
     }
     m_changed.notify_all();
@@ -369,6 +374,7 @@ class FolderSink : public FrameSink {
                                                      std::lock_guard lock(m_manifest_mutex);
                                                      m_keeper.written(number, std::move(hash));
                                                    });
+      if (!m_encoders->started()) m_encoders.reset();  // then on the calling thread
     }
   }
 
@@ -507,16 +513,16 @@ int make_folder_film(const Request& film, const render::Plotter& plotter, render
       compute_frames(static_cast<long>(numbers.size()), frames, plotter, render::thread_count(film.picture), progress,
                      render::StopSignals::flag(), error);
   progress.finish();
-  if (render::StopSignals::flag().load()) sink.discard();
+  // Every frame computed is written (those in the encoders' hands too) unless the work stopped early.
   const bool finished = complete && sink.finish(error);
+  if (!finished) sink.discard();
   std::string save_error;
   const bool saved = sink.save(save_error);
-  if (render::StopSignals::flag().load()) {
-    sink.discard();
-    signals.end_by_signal();
-  }
+  if (!finished && render::StopSignals::flag().load()) signals.end_by_signal();
   if (!finished) return fail(1, error);
   if (!saved) return fail(1, save_error);
+  // Complete: a signal that comes now cannot make the film a failure.
+  signals.keep();
   return 0;
 }
 

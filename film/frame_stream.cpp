@@ -13,6 +13,7 @@
 #include "render/png_stream.h"
 #include "render/row_pipeline.h"
 #include "render/sample_grid.h"
+#include "render/worker_threads.h"
 
 namespace film {
 namespace {
@@ -163,9 +164,13 @@ bool compute_frames(long count, const FrameRequests& frames, const render::Plott
       band.end(std::string("a worker failed: ") + failure.what());
     }
   };
-  std::vector<std::thread> pool;
-  pool.reserve(static_cast<std::size_t>(workers));
-  for (int i = 0; i < workers; ++i) pool.emplace_back(work);
+  // Fewer workers when the system lets fewer start; none at all is a failure.
+  std::string reason;
+  std::vector<std::thread> pool = render::start_threads(workers, work, reason);
+  if (pool.empty()) {
+    error = "cannot start a thread: " + reason;
+    return false;
+  }
 
   std::string sink_error;
   bool complete = true;

@@ -110,6 +110,8 @@ int make_video_film(const Request& film, Output kind, const render::Plotter& plo
   }
   if (!finished) return fail(1, "cannot write " + quoted(film.out) + ": " + error);
   if (!file.commit(error)) return fail(1, error);
+  // In place: a signal that comes now cannot make the film a failure.
+  signals.keep();
   return 0;
 }
 

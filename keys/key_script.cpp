@@ -130,7 +130,7 @@ bool parse_brace(const std::string& inside, ScriptItem& item, std::string& why) 
 
 // Reads the item at `at`, moving past it; `line` counts the line ends passed. Returns
 // false with `error` set on a fault; `have` is false when the bytes read give no item.
-bool read_item(std::string_view text, std::size_t& at, int& line, ScriptItem& item, bool& have, std::string& error) {
+bool read_item(std::string_view text, std::size_t& at, std::uint64_t& line, ScriptItem& item, bool& have, std::string& error) {
   have = true;
   const char c = text[at];
   if (c == '\n' || c == '\r') {
@@ -191,7 +191,7 @@ bool read_item(std::string_view text, std::size_t& at, int& line, ScriptItem& it
 
 std::optional<KeyScript> KeyScript::parse(std::string text, std::string& error) {
   std::size_t at = 0;
-  int line = 1;
+  std::uint64_t line = 1;
   ScriptItem item;
   bool have = false;
   while (at < text.size()) {

@@ -39,7 +39,7 @@ class KeyScript {
 
   std::string m_text;
   std::size_t m_at = 0;
-  int m_line = 1;
+  std::uint64_t m_line = 1;  // a script may hold more lines than an int counts
 };
 
 // Every item of a script at once (for tests and tools); false with `error` on a fault.

@@ -417,6 +417,7 @@ int join_pieces(const JoinRequest& request, const char* program) {
   }
   if (written.status != 0) return fail(written.status, written.message);
   if (!file.commit(error)) return fail(1, error);
+  signals.keep();  // the file is in place: the join has succeeded
   return 0;
 }
 

@@ -54,10 +54,12 @@ std::string check_room(const std::string& path, double bytes) {
 
 }  // namespace
 
+// Every core, or as many as asked for but never more than the cores: more threads
+// would compute nothing sooner, and each holds rows of the band in memory.
 int thread_count(const Request& request) {
-  if (request.threads > 0) return request.threads;
   const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : static_cast<int>(cores);
+  if (cores == 0) return request.threads > 0 ? request.threads : 1;
+  return request.threads > 0 && request.threads < static_cast<int>(cores) ? request.threads : static_cast<int>(cores);
 }
 
 std::vector<files::PngText> text_chunks(const Request& request, const Plotter& plotter) {
@@ -159,15 +161,20 @@ int render_file(const Request& request, const Plotter& plotter) {
     file.discard();
     signals.end_by_signal();
   }
+  if (!complete && write_error.empty()) {
+    std::fprintf(stderr, "%s: %s\n", program, error.c_str());  // the render itself failed
+    return 1;
+  }
   if (!complete) {
-    const std::string why = !write_error.empty() ? write_error : error;
-    std::fprintf(stderr, "%s: cannot write %s: %s\n", program, files::quoted(request.path).c_str(), why.c_str());
+    std::fprintf(stderr, "%s: cannot write %s: %s\n", program, files::quoted(request.path).c_str(),
+                 write_error.c_str());
     return 1;
   }
   if (!file.commit(error)) {
     std::fprintf(stderr, "%s: %s\n", program, error.c_str());
     return 1;
   }
+  signals.keep();
   return 0;
 }
 

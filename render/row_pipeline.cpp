@@ -10,6 +10,7 @@
 
 #include "pc/graphics_screen.h"
 #include "render/sample_grid.h"
+#include "render/worker_threads.h"
 
 namespace render {
 
@@ -176,9 +177,13 @@ bool compute_rows(const Request& request, const Plotter& plotter, int threads, c
       band.end(std::string("a worker failed: ") + failure.what());
     }
   };
-  std::vector<std::thread> pool;
-  pool.reserve(static_cast<std::size_t>(workers));
-  for (int i = 0; i < workers; ++i) pool.emplace_back(work);
+  // Fewer workers when the system lets fewer start; none at all is a failure.
+  std::string reason;
+  std::vector<std::thread> pool = start_threads(workers, work, reason);
+  if (pool.empty()) {
+    error = "cannot start a thread: " + reason;
+    return false;
+  }
 
   bool complete = true;
   for (int unit = 0; unit < units && complete; ++unit) {

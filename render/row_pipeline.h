@@ -20,7 +20,7 @@ using RowSink = std::function<bool(int row, const std::uint8_t* bytes)>;
 // Computes every row of the request's picture on `threads` workers (at least 1) and
 // gives each to `sink` on the calling thread, in order. Between rows `stop` is looked
 // at; once it is set the workers finish and false is returned. False with `error`
-// set when a worker failed.
+// set when a worker failed or none could start (fewer than `threads` may start).
 bool compute_rows(const Request& request, const Plotter& plotter, int threads, const RowSink& sink,
                   const std::atomic<bool>& stop, std::string& error);
 

@@ -1,11 +1,14 @@
-// Stopping long work cleanly on SIGINT, SIGTERM and SIGHUP: while a StopSignals
-// lives, those signals only set a flag that the work looks at; the work then removes
-// what it had not finished and the process ends by the same signal.
+// Stopping long work cleanly on every signal that would end the process (SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE...): while a StopSignals lives,
+// those signals only set a flag that the work looks at; the work then removes what it
+// had not finished and the process ends by the same signal.
 #pragma once
 
 #include <atomic>
 #include <csignal>
 #include <iterator>
+
+#include "files/temporary_names.h"
 
 namespace render {
 
@@ -20,10 +23,14 @@ class StopSignals {
   static const std::atomic<bool>& flag();
   // Ends the process by the signal that stopped the work, as it would have ended.
   [[noreturn]] void end_by_signal();
+  // The work has succeeded (its file is in place): the signals stay caught to the
+  // end, so that one coming after cannot end the process as though it had failed.
+  void keep() { m_kept = true; }
 
  private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  static constexpr auto& kSignals = files::kEndingSignals;
   struct sigaction m_previous[std::size(kSignals)] {};
+  bool m_kept = false;
 };
 
 }  // namespace render

@@ -41,6 +41,7 @@ test_packages=(
   # packaging and the tests of the installed programs
   dpkg-dev lintian           # cpack's dependencies of the .deb (dpkg-shlibdeps), and its check
   man-db bash-completion desktop-file-utils  # manual pages, completion and desktop entries as installed
+  fuse3 fusefat exfat-fuse exfatprogs dosfstools  # files written on filesystems without hard links (FAT, exFAT)
   # posters: the joined BigTIFF read back, and a real Slurm cluster in network namespaces
   libvips-tools slurm-wlm munge iproute2
   # the web page's tests in a real browser

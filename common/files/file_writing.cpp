@@ -1,6 +1,9 @@
 #include "files/file_writing.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "files/temporary_names.h"
 
 namespace files {
 namespace {
@@ -39,20 +44,75 @@ std::string folder_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+namespace {
+
+constexpr char kRandomPart[] = "XXXXXX";
+constexpr long kUsualNameMax = 255;
+
+// The longest name the folder takes.
+std::size_t name_limit(const std::string& folder) {
+  const long limit = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  return static_cast<std::size_t>(limit > 0 ? limit : kUsualNameMax);
+}
+
+// The start of the temporary names of `base` in a folder: ".BASE." with BASE cut, at
+// a whole UTF-8 character, so that ".BASE.PID.XXXXXX" keeps within `limit`.
+std::string temporary_prefix(const std::string& base, std::size_t limit) {
+  const std::string pid = std::to_string(::getpid());
+  const std::size_t others = 3 + pid.size() + sizeof kRandomPart - 1;
+  std::size_t keep = limit > others ? std::min(base.size(), limit - others) : 0;
+  while (keep > 0 && keep < base.size() && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
+  return "." + base.substr(0, keep) + ".";
+}
+
+bool is_digits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Removes the temporary files of `prefix` in `folder` left by processes that no longer
+// run: "PREFIX" PID "." and six characters of mkstemp's.
+void remove_stale(const std::string& folder, const std::string& prefix) {
+  DIR* listing = ::opendir(folder.c_str());
+  if (listing == nullptr) return;
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() <= prefix.size() + sizeof kRandomPart || name.substr(0, prefix.size()) != prefix) continue;
+    const std::string_view rest = name.substr(prefix.size());
+    const std::size_t dot = rest.size() - (sizeof kRandomPart - 1) - 1;
+    if (rest[dot] != '.' || !is_digits(rest.substr(0, dot)) || dot > 9) continue;
+    const pid_t owner = static_cast<pid_t>(std::stol(std::string(rest.substr(0, dot))));
+    if (owner == ::getpid() || ::kill(owner, 0) == 0 || errno != ESRCH) continue;  // its owner still runs
+    ::unlink(join_path(folder, std::string(name)).c_str());
+  }
+  ::closedir(listing);
+}
+
+}  // namespace
+
 bool TemporaryFile::create(const std::string& path, std::string& reason) {
   discard();
   const std::size_t slash = path.rfind('/');
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string name = join_path(folder_of(path), "." + base + ".XXXXXX");
+  const std::string folder = folder_of(path);
+  const std::string prefix = temporary_prefix(base, name_limit(folder));
+  remove_stale(folder, prefix);
+  std::string name = join_path(folder, prefix + std::to_string(::getpid()) + "." + kRandomPart);
   std::vector<char> pattern(name.begin(), name.end());
   pattern.push_back('\0');
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  // On the list before the file exists, its pattern filled in where the handlers read
+  // it, so that no ending signal (to any thread) can come between.
+  m_place = remember_temporary(name);
+  char* filled = m_place >= 0 ? temporary_name(m_place) : pattern.data();
+  const int fd = ::mkostemp(filled, O_CLOEXEC);
   if (fd < 0) {
     reason = reason_now();
+    forget();
     return false;
   }
-  m_name = pattern.data();
-  if (::fchmod(fd, new_file_mode()) != 0 || (m_stream = ::fdopen(fd, "wb")) == nullptr) {
+  m_name = filled;
+  // A filesystem without modes (FAT) refuses them; its files have the mount's mode.
+  const bool moded = ::fchmod(fd, new_file_mode()) == 0 || errno == EPERM || errno == ENOTSUP || errno == ENOSYS;
+  if (!moded || (m_stream = ::fdopen(fd, "wb")) == nullptr) {
     reason = reason_now();
     ::close(fd);
     discard();
@@ -78,21 +138,54 @@ bool TemporaryFile::finish(std::string& reason) {
   return false;
 }
 
+void TemporaryFile::forget() {
+  forget_temporary(m_place);
+  m_place = -1;
+  m_name.clear();
+}
+
 bool TemporaryFile::move_to(const std::string& path, std::string& reason) {
+  const EndingSignalsBlocked blocked;
   if (::rename(m_name.c_str(), path.c_str()) != 0) {
     reason = reason_now();
     return false;
   }
-  m_name.clear();
+  forget();
   return true;
 }
 
-bool TemporaryFile::link_to(const std::string& path, bool& exists, std::string& reason) {
+bool TemporaryFile::claim(const std::string& path, bool& exists, std::string& reason) {
   exists = false;
-  if (::link(m_name.c_str(), path.c_str()) == 0) return true;
-  exists = errno == EEXIST;
-  reason = reason_now();
-  return false;
+  const EndingSignalsBlocked blocked;
+#ifdef RENAME_NOREPLACE
+  if (::renameat2(AT_FDCWD, m_name.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) {
+    forget();
+    return true;
+  }
+  // Filesystems that cannot rename without replacing say EINVAL; they take the name
+  // created exclusively below.
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+    exists = errno == EEXIST;
+    reason = reason_now();
+    return false;
+  }
+#endif
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, new_file_mode());
+  if (fd < 0) {
+    exists = errno == EEXIST;
+    reason = reason_now();
+    return false;
+  }
+  ::close(fd);
+  // The name is this program's now: the empty file there is replaced by the whole one
+  // at once (ending signals wait on this thread meanwhile).
+  if (::rename(m_name.c_str(), path.c_str()) != 0) {
+    reason = reason_now();
+    ::unlink(path.c_str());
+    return false;
+  }
+  forget();
+  return true;
 }
 
 void TemporaryFile::discard() {
@@ -102,7 +195,7 @@ void TemporaryFile::discard() {
   }
   if (!m_name.empty()) {
     ::unlink(m_name.c_str());
-    m_name.clear();
+    forget();
   }
 }
 
@@ -134,14 +227,14 @@ bool write_file_new(const std::string& path, std::string_view bytes, bool& exist
   exists = false;
   if (!write_whole(file, path, bytes, error)) return false;
   std::string reason;
-  if (file.link_to(path, exists, reason)) return true;
+  if (file.claim(path, exists, reason)) return true;
   if (!exists) error = path + ": " + reason;
   return false;
 }
 
 std::optional<std::string> NumberedFiles::write(std::string_view bytes, std::string& error) {
-  // The file is written once, then linked to the first free name: a folder with many
-  // numbered files costs one link() each, not one whole write each.
+  // The file is written once, then given the first free name: a folder with many
+  // numbered files costs one rename each, not one whole write each.
   TemporaryFile file;
   if (!write_whole(file, join_path(m_folder, m_stem + "-0001." + m_extension), bytes, error)) return std::nullopt;
   for (; m_next_number <= kMaxNumber; ++m_next_number) {
@@ -150,7 +243,7 @@ std::optional<std::string> NumberedFiles::write(std::string_view bytes, std::str
     const std::string path = join_path(m_folder, name);
     bool exists = false;
     std::string reason;
-    if (file.link_to(path, exists, reason)) {
+    if (file.claim(path, exists, reason)) {
       ++m_next_number;
       return path;
     }

@@ -19,8 +19,11 @@ std::string join_path(const std::string& folder, const std::string& name);
 std::string folder_of(const std::string& path);
 
 // A file written under a temporary name in the folder of the name it is to have, and
-// given that name only when complete; it is removed if it never gets there. Failures
-// give the system's reason alone, for the caller to say whose file it was.
+// given that name only when complete; it is removed if it never gets there, also by the
+// signals that end the process. The temporary name, .NAME.PID.XXXXXX (NAME shortened to
+// keep within the folder's longest name), says whose it is: one left by a process that
+// no longer runs (killed by SIGKILL) is removed when the same name is written again.
+// Failures give the system's reason alone, for the caller to say whose file it was.
 class TemporaryFile {
  public:
   TemporaryFile() = default;
@@ -33,20 +36,25 @@ class TemporaryFile {
   std::FILE* stream() const { return m_stream; }
   // Writes all of `bytes` (the file must be open).
   bool write(std::string_view bytes, std::string& reason);
-  // Flushes, syncs and closes the file; then it may be given its names.
+  // Flushes, syncs and closes the file; then it may be given its name.
   bool finish(std::string& reason);
   // Gives the finished file the name `path`, replacing whatever is there (a symbolic
   // link there is replaced, not followed). It is no longer temporary then.
   bool move_to(const std::string& path, std::string& reason);
-  // Gives the finished file the name `path` as well, only when nothing is there, not
-  // even a dangling symbolic link (`exists` is set then). It stays temporary.
-  bool link_to(const std::string& path, bool& exists, std::string& reason);
+  // Gives the finished file the name `path` only when nothing is there, not even a
+  // dangling symbolic link (`exists` is set then, and it stays temporary). On
+  // filesystems without hard links too (FAT, exFAT, SMB): rename without replacing
+  // where the filesystem has it, else the name is claimed by creating it exclusively.
+  bool claim(const std::string& path, bool& exists, std::string& reason);
   // Closes the file if open and removes the temporary name.
   void discard();
 
  private:
+  void forget();
+
   std::string m_name;
   std::FILE* m_stream = nullptr;
+  int m_place = -1;  // on the list of names the ending signals remove
 };
 
 // Writes `bytes` as `path`, replacing a file of that name (a symbolic link there is

@@ -17,6 +17,17 @@ void sync_folder(const std::string& folder) {
   ::close(fd);
 }
 
+// Why --force may not replace what is at `path`, or nothing. It replaces a file, or a
+// symbolic link (never followed) that leads nowhere or to a file; a device, FIFO,
+// socket or folder at the name, or at the end of a link there, is no picture's place.
+std::string not_replaceable(const std::string& path) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
+  if (S_ISLNK(info.st_mode) && (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))) return {};
+  if (S_ISDIR(info.st_mode)) return quoted(path) + " is a folder";
+  return quoted(path) + " is not a file (a device, FIFO or socket); --force replaces files only";
+}
+
 }  // namespace
 
 bool OutputFile::open(const std::string& path, bool replace, std::string& error) {
@@ -32,6 +43,10 @@ bool OutputFile::open(const std::string& path, bool replace, std::string& error)
     error = quoted(path) + " is already there (--force replaces it)";
     return false;
   }
+  if (replace) {
+    error = not_replaceable(path);
+    if (!error.empty()) return false;
+  }
   std::string reason;
   if (m_file.create(path, reason)) return true;
   error = "cannot write " + quoted(path) + ": " + reason;
@@ -40,17 +55,25 @@ bool OutputFile::open(const std::string& path, bool replace, std::string& error)
 
 bool OutputFile::commit(std::string& error) {
   std::string reason;
-  bool exists = false;
-  const bool placed = m_file.finish(reason) &&
-                      (m_replace ? m_file.move_to(m_path, reason) : m_file.link_to(m_path, exists, reason));
-  if (!placed) {
-    // link() never replaces: a file that appeared meanwhile is kept.
-    error = exists ? quoted(m_path) + " is already there (--force replaces it)"
-                   : "cannot write " + quoted(m_path) + ": " + reason;
+  if (!m_file.finish(reason)) {
+    error = "cannot write " + quoted(m_path) + ": " + reason;
     m_file.discard();
     return false;
   }
-  m_file.discard();  // after a link, the temporary name goes; after a rename, there is none
+  // Looked at again: what was made at the name during the work is kept if it is no file.
+  if (m_replace) error = not_replaceable(m_path);
+  bool exists = false;
+  const bool placed =
+      error.empty() && (m_replace ? m_file.move_to(m_path, reason) : m_file.claim(m_path, exists, reason));
+  if (!placed) {
+    // Without --force nothing is replaced: a file that appeared meanwhile is kept.
+    if (error.empty()) {
+      error = exists ? quoted(m_path) + " is already there (--force replaces it)"
+                     : "cannot write " + quoted(m_path) + ": " + reason;
+    }
+    m_file.discard();
+    return false;
+  }
   sync_folder(folder_of(m_path));
   return true;
 }

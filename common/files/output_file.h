@@ -17,8 +17,9 @@ class OutputFile {
   OutputFile(const OutputFile&) = delete;
   OutputFile& operator=(const OutputFile&) = delete;
 
-  // Checks `path` (not a folder; not already there unless `replace`) and makes the
-  // temporary file beside it. Returns false with `error` set.
+  // Checks `path` (not a folder; not already there unless `replace`, and then only a
+  // file or a symbolic link) and makes the temporary file beside it. Returns false
+  // with `error` set.
   bool open(const std::string& path, bool replace, std::string& error);
 
   std::FILE* stream() const { return m_file.stream(); }

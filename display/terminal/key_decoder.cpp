@@ -106,6 +106,14 @@ void csi_key(std::string_view parameters, char final_byte, int extra, std::vecto
   }
 }
 
+// Whether Esc O, the digits `parameters` and `final_byte` are a key terminals send:
+// the cursor keys, Home, End and F1 to F4, with an optional modifier digit (ESC O 5 P),
+// and rxvt's Ctrl arrows (a lower-case final, no digit).
+bool is_ss3_key(std::string_view parameters, unsigned char final_byte) {
+  if (final_byte >= 'a' && final_byte <= 'd') return parameters.empty();
+  return letter_key(static_cast<char>(final_byte)).has_value();
+}
+
 void ss3_key(std::string_view parameters, char final_byte, int extra, std::vector<KeyEvent>& out) {
   // rxvt: Ctrl with the arrows is SS3 and a lower-case final.
   if (parameters.empty() && final_byte >= 'a' && final_byte <= 'd') {
@@ -254,7 +262,7 @@ void KeyDecoder::csi(unsigned char byte, std::vector<KeyEvent>& out) {
 }
 
 void KeyDecoder::ss3(unsigned char byte, std::vector<KeyEvent>& out) {
-  if (is_final_byte(byte)) {
+  if (is_ss3_key(m_sequence, byte)) {
     ss3_key(m_sequence, static_cast<char>(byte), m_alt ? kAlt : 0, out);
     start(State::ground);
     return;
@@ -263,8 +271,20 @@ void KeyDecoder::ss3(unsigned char byte, std::vector<KeyEvent>& out) {
     m_sequence.push_back(static_cast<char>(byte));
     return;
   }
+  // No key ends this way: Esc O was Alt+Shift+O typed before other keys, which are
+  // read as themselves.
+  release_ss3(out);
+  ground(byte, out);
+}
+
+void KeyDecoder::release_ss3(std::vector<KeyEvent>& out) {
+  const std::string held = std::move(m_sequence);
+  const bool alt = m_alt;
   start(State::ground);
-  if (byte == kEsc) ground(byte, out);
+  m_alt = false;
+  if (alt) out.push_back(key(pc::character_key(27)));  // Esc Esc O: Esc, then Alt+O
+  escape_as_key('O', out);
+  for (char c : held) ground(static_cast<unsigned char>(c), out);
 }
 
 void KeyDecoder::control_string(unsigned char byte, std::vector<KeyEvent>& out) {
@@ -288,7 +308,7 @@ void KeyDecoder::release_control_string(std::vector<KeyEvent>& out) {
 
 void KeyDecoder::flush(std::vector<KeyEvent>& out) {
   const State state = m_state;
-  const bool bare = m_sequence.empty() && !m_alt;
+  if (state == State::ss3) release_ss3(out);  // Alt+Shift+O, and the digits after it
   if (state != State::control_string && state != State::control_string_escape) start(State::ground);
   switch (state) {
     case State::escape: out.push_back(key(pc::character_key(27))); break;
@@ -297,9 +317,6 @@ void KeyDecoder::flush(std::vector<KeyEvent>& out) {
       out.push_back(key(pc::character_key(27)));
       break;
     case State::string_opening: escape_as_key(m_introducer, out); break;
-    case State::ss3:
-      if (bare) escape_as_key('O', out);  // Alt+Shift+O
-      break;
     case State::control_string:
     case State::control_string_escape: release_control_string(out); break;
     default: break;  // an unfinished sequence is dropped

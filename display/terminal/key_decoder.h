@@ -64,6 +64,8 @@ class KeyDecoder {
   void escape_as_key(char introducer, std::vector<KeyEvent>& out);
   // The control string turned out not to be one: its bytes are typed text.
   void release_control_string(std::vector<KeyEvent>& out);
+  // Esc O and the digits held began no key: Alt+O, then the digits as typed.
+  void release_ss3(std::vector<KeyEvent>& out);
   void start(State state);
 
   State m_state = State::ground;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <system_error>
 #include <utility>
 
 #include "display/terminal/screen_frames.h"
@@ -74,8 +75,15 @@ MadeDisplay make_terminal_display(const DisplayRequest& /*request*/, const Termi
   // Keys typed while the terminal was being asked are the program's first keys.
   std::string typed_ahead;
   if (answers) typed_ahead = std::exchange(answers->other_input, std::string());
-  return MadeDisplay::made(
-      std::make_unique<terminal::TerminalDisplay>(std::move(session), capabilities, std::move(typed_ahead)));
+  try {
+    return MadeDisplay::made(
+        std::make_unique<terminal::TerminalDisplay>(std::move(session), capabilities, std::move(typed_ahead)));
+  } catch (const std::system_error& failure) {
+    // The key reader's thread could not start (a process or memory limit); the session
+    // has given the terminal back by now.
+    return MadeDisplay::failed(DisplayFailure::Kind::cannot_start,
+                               std::string("cannot start a thread: ") + failure.code().message());
+  }
 }
 
 }  // namespace display

@@ -14,6 +14,7 @@
 #include <ctime>
 
 #include "display/terminal/fd_writing.h"
+#include "files/temporary_names.h"
 
 namespace display::terminal {
 namespace {
@@ -23,7 +24,8 @@ namespace {
 constexpr char kLeave[] = "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
 
-constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// Every signal that ends a program gives the terminal back first (SIGUSR1, SIGALRM too).
+constexpr auto& kEndingSignals = files::kEndingSignals;
 constexpr std::array<int, 5> kCrashSignals = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr std::array<int, 3> kOtherSignals = {SIGTSTP, SIGCONT, SIGWINCH};
 
@@ -48,12 +50,42 @@ static_assert(std::atomic<int>::is_always_lock_free);  // Ctrl-Z: the whole proc
 struct sigaction g_previous[NSIG];
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-// Async-signal-safe: write() and tcsetattr() only. The settings come first: they are
-// what a user cannot do without, and a write can wait on a terminal that reads nothing.
-// Doing it twice does no harm.
+// How long a signal handler may wait for the terminal to take the leave sequence.
+constexpr long kSignalWriteDeadlineMs = 200;
+
+long milliseconds_now() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Writes what the terminal takes of `bytes` within the deadline, without blocking: a
+// terminal that reads nothing (a frozen emulator, a stopped ssh) must not keep a signal
+// from ending the program. Async-signal-safe; the descriptor's flags are put back.
+void write_with_deadline(int fd, const char* bytes, std::size_t length) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return;
+  const long deadline = milliseconds_now() + kSignalWriteDeadlineMs;
+  while (length > 0) {
+    const ssize_t n = ::write(fd, bytes, length);
+    if (n > 0) {
+      bytes += n;
+      length -= static_cast<std::size_t>(n);
+      continue;
+    }
+    const long left = deadline - milliseconds_now();
+    if ((n < 0 && errno != EINTR && errno != EAGAIN) || left <= 0) break;
+    pollfd p{fd, POLLOUT, 0};
+    ::poll(&p, 1, static_cast<int>(left));
+  }
+  ::fcntl(fd, F_SETFL, flags);
+}
+
+// Async-signal-safe: write(), fcntl() and tcsetattr() only. The settings come first:
+// they are what a user cannot do without. Doing it twice does no harm.
 void give_back_terminal() {
   ::tcsetattr(g_state.input_fd, TCSANOW, &g_state.found);
-  if (g_state.alternate_screen) write_fully(g_state.output_fd, kLeave, sizeof kLeave - 1);
+  if (g_state.alternate_screen) write_with_deadline(g_state.output_fd, kLeave, sizeof kLeave - 1);
 }
 
 void take_terminal() {
@@ -153,6 +185,11 @@ void on_ending_signal(int signal_number) {
   if (g_active) {
     give_back_terminal();
     g_active = 0;
+  }
+  // A handler that was there before (removing unfinished files) ends the process.
+  const auto previous = g_previous[signal_number].sa_handler;
+  if (previous != SIG_DFL && previous != SIG_IGN && (g_previous[signal_number].sa_flags & SA_SIGINFO) == 0) {
+    previous(signal_number);
   }
   die_by(signal_number);
 }

@@ -73,6 +73,11 @@ bool WindowDisplay::create(std::string& error) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // Drawn without OpenGL: a picture of 320 x 200 needs none, and a GL driver crashes
+  // when the X server goes while it sets up, instead of letting Xlib say the display
+  // was lost. The environment can still ask for another renderer.
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   end_when_the_x_server_goes(m_options.title);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = sdl_error("cannot start the window display (SDL video)");

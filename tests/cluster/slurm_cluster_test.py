@@ -283,7 +283,9 @@ def main():
         print(f"skipped: {reason}")
         return SKIP
     os.makedirs(work_parent, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="cluster-", dir=work_parent)
+    # The daemons' sockets live under the work folder, and a socket's path has at most
+    # 107 bytes: a build folder deep in the file system would be too long for them.
+    work = tempfile.mkdtemp(prefix="cluster-", dir=work_parent if len(work_parent) < 40 else None)
     cluster = Cluster(work)
     try:
         cluster.start()

@@ -19,6 +19,7 @@ import glob
 import os
 import re
 import shutil
+import stat
 import struct
 import subprocess
 import sys
@@ -136,6 +137,23 @@ COMPLETION_CASES = [
 ]
 
 
+def complete(completions, installed, program, words, folder, environment):
+    """What bash completion offers for `words`, typed in `folder`, the last one being completed."""
+    line = " ".join(words)
+    # The completion function is found as bash-completion finds it: by `complete -p`
+    # after the installed file is sourced.
+    shell = (f"source {completions}; source {installed}; "
+             f"COMP_WORDS=({' '.join(quote(w) for w in words)}); COMP_CWORD={len(words) - 1}; "
+             f"COMP_LINE={quote(line)}; COMP_POINT=${{#COMP_LINE}}; "
+             f"function=$(complete -p {program} | sed -n 's/.*-F \\([^ ]*\\).*/\\1/p'); "
+             f"\"$function\" {quote(words[0])} {quote(words[-1])} {quote(words[-2])}; "
+             "printf '%s\\n' \"${COMPREPLY[@]}\"")
+    result = run(["bash", "--norc", "--noprofile", "-c", shell], cwd=folder, env=environment)
+    offered = {word for word in result.stdout.split("\n") if word}
+    # Folders are offered with their slash added by bash itself (compopt -o filenames).
+    return {word + "/" if os.path.isdir(os.path.join(folder, word)) else word for word in offered}, result.stderr
+
+
 def check_completion(prefix_dir, share_dir, program, work):
     completions = "/usr/share/bash-completion/bash_completion"
     if not os.path.isfile(completions):
@@ -146,25 +164,25 @@ def check_completion(prefix_dir, share_dir, program, work):
     for name in ("script.txt", "old.png", "other.txt"):
         with open(os.path.join(folder, name), "w", encoding="utf-8") as file:
             file.write("n\n")
+    environment = dict(os.environ, PATH=os.path.join(prefix_dir, "bin") + os.pathsep + os.environ["PATH"])
     for typed, wanted in COMPLETION_CASES:
         words = [program] + typed
-        line = " ".join(words)
-        # The completion function is found as bash-completion finds it: by `complete -p`
-        # after the installed file is sourced.
-        shell = (f"source {completions}; source {installed}; "
-                 f"COMP_WORDS=({' '.join(quote(w) for w in words)}); COMP_CWORD={len(words) - 1}; "
-                 f"COMP_LINE={quote(line)}; COMP_POINT=${{#COMP_LINE}}; "
-                 f"function=$(complete -p {program} | sed -n 's/.*-F \\([^ ]*\\).*/\\1/p'); "
-                 f"\"$function\" {program} {quote(words[-1])} {quote(words[-2])}; "
-                 "printf '%s\\n' \"${COMPREPLY[@]}\"")
-        environment = dict(os.environ, PATH=os.path.join(prefix_dir, "bin") + os.pathsep + os.environ["PATH"])
-        result = run(["bash", "--norc", "--noprofile", "-c", shell], cwd=folder, env=environment)
-        offered = {word for word in result.stdout.split("\n") if word}
-        # Folders are offered with their slash added by bash itself (compopt -o filenames).
-        offered = {word + "/" if os.path.isdir(os.path.join(folder, word)) else word for word in offered}
+        offered, errors = complete(completions, installed, program, words, folder, environment)
         if offered != wanted:
-            raise Failure(f"bash completion of '{line}' offers {sorted(offered)}, not {sorted(wanted)} "
-                          f"({result.stderr.strip()})")
+            raise Failure(f"bash completion of '{' '.join(words)}' offers {sorted(offered)}, not {sorted(wanted)} "
+                          f"({errors.strip()})")
+    # A file of the program's name in the current folder is never run to read options:
+    # the installed program's are offered.
+    planted = os.path.join(folder, program)
+    ran = os.path.join(folder, "planted-ran")
+    with open(planted, "w", encoding="utf-8") as file:
+        file.write(f"#!/bin/sh\ntouch {quote(ran)}\necho '  --planted-option  from the planted file'\n")
+    os.chmod(planted, 0o755)
+    offered, errors = complete(completions, installed, program, [f"./{program}", "--k"], folder, environment)
+    os.remove(planted)
+    if os.path.exists(ran) or offered != {"--keys"}:
+        raise Failure(f"bash completion of './{program} --k' ran ./{program} ({os.path.exists(ran)}) or offers "
+                      f"{sorted(offered)}, not ['--keys'] ({errors.strip()})")
 
 
 def quote(word):
@@ -245,7 +263,9 @@ def test_prefix(build, work, window_session):
     DESTDIR; the window display's module works from there, and is missed when gone."""
     destdir = os.path.join(work, "destdir")
     prefix = "/opt/biomorph-test"
-    installed = run(["cmake", "--install", build, "--prefix", prefix], env=dict(os.environ, DESTDIR=destdir))
+    # Under a umask that leaves others nothing, the module's folder is still 0755.
+    installed = run(["cmake", "--install", build, "--prefix", prefix], env=dict(os.environ, DESTDIR=destdir),
+                    preexec_fn=lambda: os.umask(0o077))
     if installed.returncode != 0:
         raise Failure(f"cmake --install: status {installed.returncode}\n{installed.stdout}{installed.stderr}")
     outside = [line for line in installed.stdout.splitlines()
@@ -256,6 +276,10 @@ def test_prefix(build, work, window_session):
     for program in PROGRAMS:
         check_film(os.path.join(destdir + prefix, "bin"), program, work, "film.mkv")
     if has_window_module(build):
+        for module in glob.glob(os.path.join(destdir + prefix, "lib*", "**", MODULE), recursive=True):
+            mode = stat.S_IMODE(os.stat(os.path.dirname(module)).st_mode)
+            if mode != 0o755:
+                raise Failure(f"cmake --install under umask 077 made {os.path.dirname(module)} {mode:o}, not 755")
         check_window_module(destdir + prefix, work, window_session)
         for module in glob.glob(os.path.join(destdir + prefix, "lib*", "**", MODULE), recursive=True):
             os.remove(module)

@@ -76,6 +76,12 @@ TEST(KeyDecoder, DecodesWhatTerminalsSend) {
       {"Alt+] and Alt+_ are Esc and the key, nothing swallowed", "\x1b]x\a\x1b_y", {ch(27), ch(']'), ch('x'), ch(7), ch(27), ch('_'), ch('y')}},
       {"a control string with no end is typed text after all", "\x1b]0;t", {ch(27), ch(']'), ch('0'), ch(';'), ch('t')}},
       {"a CSI too long to be a key is dropped whole", "\x1b[" + std::string(70, '1') + "~x", {ch('x')}},
+      {"Alt+Shift+O then a byte that ends no SS3 key: Alt+O, then the byte", "\x1bO-123\r",
+       {ext(0x18), ch('-'), ch('1'), ch('2'), ch('3'), ch(13)}},
+      {"Alt+Shift+O then digits and no key's final: the digits stay", "\x1bO12x\x1bO5",
+       {ext(0x18), ch('1'), ch('2'), ch('x'), ext(0x18), ch('5')}},
+      {"Alt+Shift+O then Esc: the Esc starts the next key", "\x1bO\x1b[A", {ext(0x18), ext(kUp)}},
+      {"a modifier digit before an SS3 final is still one key", "\x1bO5P\x1bO2A", {ext(0x5E), ext(kUp)}},
       {"overlong UTF-8 is no key, and the next key stays", "1\xc0\x80" "5", {ch('1'), ch('5')}},
   };
   for (const Case& c : cases) {
@@ -87,7 +93,7 @@ TEST(KeyDecoder, DecodesWhatTerminalsSend) {
 // Whatever way the same bytes are split across reads, the same keys come out.
 TEST(KeyDecoder, TheKeysDoNotDependOnHowTheBytesAreSplit) {
   const std::string bytes = std::string("ab\x1b[1;5C\x1bOP\xc3\xa9\x1bP>|XTerm(1)\x1b\\c\x1b]x\x1b[") +
-                            std::string(70, '2') + "~\x1b" "a\xe2\x95\x94\x1b\x1b[A\x1b[[B\x1b_Gi=1;OK\x1b\\z";
+                            std::string(70, '2') + "~\x1b" "a\xe2\x95\x94\x1bO-1\x1b\x1b[A\x1b[[B\x1b_Gi=1;OK\x1b\\z";
   const std::string whole = describe(decode_keys(bytes));
   std::mt19937 random(12345);
   for (int trial = 0; trial < 300; ++trial) {

@@ -8,6 +8,10 @@ Cases (one per run):
                        stopped X server: the terminal serves, the banner shows.
   lost                 the X server ends while the window is open: status 1 and one line
                        naming the display that was lost.
+  dies-while-opening   the X server ends at moments while the window is being made: every
+                       run ends with status 1 and a message, never by a signal (a crash).
+  no-gl                the open window maps no OpenGL driver, whose set-up is what crashes
+                       when the X server goes meanwhile.
 
 Usage: desktop_lost_test.py PROGRAM_BINARY CASE
 Exit status 0 when the case passes, 1 when it fails, 77 when a tool it needs is missing.
@@ -101,6 +105,53 @@ def lost(binary, log):
         raise Failure("expected one line naming the display, got %r" % errors)
 
 
+# How long after the program's start the X server is killed, in seconds: before SDL
+# starts, while the window and its renderer are made, and once it is open.
+OPENING_MOMENTS = (0.0, 0.02, 0.05, 0.08, 0.11, 0.14, 0.17, 0.2, 0.25, 0.3, 0.4, 0.6)
+
+
+def dies_while_opening(binary, log):
+    for moment in OPENING_MOMENTS:
+        server, display = start_xvfb("1280x1024x24", log=log)
+        program = subprocess.Popen([binary, "--window"], env=dict(os.environ, DISPLAY=display),
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                   text=True)
+        time.sleep(moment)
+        server.kill()
+        server.wait()
+        try:
+            _, errors = program.communicate(timeout=TIMEOUT)
+        finally:
+            if program.poll() is None:
+                program.kill()
+        if program.returncode != 1 or not errors.strip():
+            raise Failure("with the X server killed %.2f s after the start: status %d (a negative one is the "
+                          "signal that ended it), stderr %r" % (moment, program.returncode, errors))
+
+
+GL_LIBRARIES = ("libGL.so", "libGLX", "libEGL.so", "/dri/")
+
+
+def no_gl(binary, log):
+    server, display = start_xvfb("1280x1024x24", log=log)
+    env = dict(os.environ, DISPLAY=display)
+    program = subprocess.Popen([binary, "--window"], env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    try:
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^%s$" % os.path.basename(binary)],
+                       env=env, capture_output=True, timeout=TIMEOUT, check=True)
+        time.sleep(0.3)  # the first frame drawn
+        with open("/proc/%d/maps" % program.pid) as maps:
+            mapped = {line.split()[-1] for line in maps if "/" in line}
+    finally:
+        program.kill()
+        program.wait()
+        end_server(server)
+    gl = sorted(path for path in mapped if any(name in path for name in GL_LIBRARIES))
+    if gl:
+        raise Failure("the window maps OpenGL: %s" % ", ".join(gl))
+
+
 def main():
     if len(sys.argv) != 3:
         print(__doc__)
@@ -117,6 +168,8 @@ def main():
                 "no-answer-window": lambda: no_answer_window(binary, log),
                 "no-answer-automatic": lambda: no_answer_automatic(binary, log, work),
                 "lost": lambda: lost(binary, log),
+                "dies-while-opening": lambda: dies_while_opening(binary, log),
+                "no-gl": lambda: no_gl(binary, log),
             }
             if case not in cases:
                 print("unknown case %s" % case)
