@@ -26,16 +26,11 @@ using render_testing::Ended;
 using render_testing::files_in;
 using render_testing::run;
 using testing_support::temp_folder;
+using testing_support::file_text;
 
 const std::string kBiomorph = BIOMORPH_BIN;
 const std::string kRadiolar = RADIOLAR_BIN;
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -61,7 +56,7 @@ std::string text_chunk(const std::string& png, const std::string& keyword) {
 // A film's manifest with the --film path taken out, to compare films made into
 // different folders.
 std::string manifest_without_path(const fs::path& folder) {
-  std::string text = read_text(folder / "film.txt");
+  std::string text = file_text(folder / "film.txt");
   const std::size_t film = text.find(" --film ");
   const std::size_t end = text.find('\n', film);
   if (film != std::string::npos) text.erase(film, end - film);
@@ -71,7 +66,7 @@ std::string manifest_without_path(const fs::path& folder) {
 // The frames' hashes by file, from the manifest ("-" for frames not written).
 std::map<std::string, std::string> manifest_hashes(const fs::path& folder) {
   std::map<std::string, std::string> hashes;
-  for (const std::string& line : lines_of(read_text(folder / "film.txt"))) {
+  for (const std::string& line : lines_of(file_text(folder / "film.txt"))) {
     const std::vector<std::string> words = words_of(line);
     if (!words.empty() && words.front().rfind("frame-", 0) == 0) hashes[words.front()] = words.back();
   }
@@ -207,7 +202,7 @@ TEST(FilmCommand, AStoppedFilmGoesOnWithTheFramesItLacks) {
     EXPECT_EQ(files_in(stopped).size(), static_cast<std::size_t>(stop.frames) + 1);
     // The same manifest as the film made at one go, its own --film path included.
     EXPECT_EQ(manifest_without_path(stopped), manifest_without_path(whole));
-    EXPECT_NE(read_text(stopped / "film.txt").find(" --film " + stopped.string() + "/\n"), std::string::npos);
+    EXPECT_NE(file_text(stopped / "film.txt").find(" --film " + stopped.string() + "/\n"), std::string::npos);
   }
 }
 
@@ -279,7 +274,7 @@ TEST(FilmCommand, VideosHaveTheSizeFramesAndRateAskedAndFfv1KeepsThePixels) {
       "/usr/bin/ffmpeg",
       {"-v", "error", "-i", (folder / "film.mkv").string(), "-f", "rawvideo", "-pix_fmt", "rgb24", raw.string()}, logs);
   ASSERT_EQ(decoded.exit_status, 0) << decoded.standard_error;
-  const std::string bytes = read_text(raw);
+  const std::string bytes = file_text(raw);
   ASSERT_EQ(bytes.size(), 12u * 96 * 64 * 3);
   for (int k = 1; k <= 12; ++k) {
     char name[32];
@@ -341,19 +336,19 @@ TEST(FilmCommand, BadInputIsRefusedWithStatus2AndNothingWritten) {
     EXPECT_EQ(ended.exit_status, 2);
     EXPECT_NE(ended.standard_error.find(bad.message), std::string::npos) << ended.standard_error;
     EXPECT_EQ(files_in(folder).size(), 2u);
-    EXPECT_EQ(read_text(folder / "old.mp4"), "an earlier video");
+    EXPECT_EQ(file_text(folder / "old.mp4"), "an earlier video");
   }
   // A folder that holds another film is kept unless --force is given.
   const std::vector<std::string> small = {"--formula", "1",    "--film",  out,        "--size",
                                           "16",        "--to", "-1,-1,1", "--frames", "2"};
   ASSERT_EQ(run(kBiomorph, with(small, {"--from", "-2,-2,4"}), logs).exit_status, 0);
-  const std::string manifest = read_text(folder / "film" / "film.txt");
+  const std::string manifest = file_text(folder / "film" / "film.txt");
   const Ended other = run(kBiomorph, with(small, {"--from", "-3,-3,4"}), logs);
   EXPECT_EQ(other.exit_status, 2);
   EXPECT_NE(other.standard_error.find("holds another film"), std::string::npos) << other.standard_error;
-  EXPECT_EQ(read_text(folder / "film" / "film.txt"), manifest);
+  EXPECT_EQ(file_text(folder / "film" / "film.txt"), manifest);
   EXPECT_EQ(run(kBiomorph, with(small, {"--from", "-3,-3,4", "--force"}), logs).exit_status, 0);
-  EXPECT_NE(read_text(folder / "film" / "film.txt"), manifest);
+  EXPECT_NE(file_text(folder / "film" / "film.txt"), manifest);
 }
 
 TEST(FilmCommand, EqualViewsMakeAStillFilm) {
