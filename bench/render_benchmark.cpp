@@ -1,21 +1,24 @@
-// How fast --render computes a picture, in Mpixel/s at 2048 x 2048 over a region of
-// the kind the programs draw, for each formula (or colouring method) in four columns:
-// exact on one thread, exact on every core, fast on one thread, fast on every core.
-// At the end a table gives the figures with the two ratios the fast mode aims at, and
-// the peak memory of the real binary at 16384 x 16384 against 1024 x 1024.
-// Built once per program: build/bench/render_benchmark_biomorph, ..._radiolar.
+// How fast --render makes a picture, in Mpixel/s over a region of the kind the
+// programs draw, for each formula (or colouring method): computing only (rows handed
+// on in order, as a file's writer receives them) at 2048 x 2048 on one thread and on
+// every core, both arithmetics, and end to end (render_file, the PNG written to a
+// temporary file) beside computing on every core at 2048 and 8192. At the end a table
+// gives the figures with the ratios the goals name, and the peak memory of the real
+// binary at 16384 x 16384 against 1024 x 1024.
+// Built once per program: build/bench/render_benchmark_biomorph, ..._radiolar. On a
+// shared machine, pin it (taskset) and give the load beside the figures.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #ifdef RENDER_BENCH_RADIOLAR
@@ -24,7 +27,9 @@
 #include "biomorph/render_rules.h"
 #endif
 #include "render/fast_kernel.h"
+#include "render/render.h"
 #include "render/row_pipeline.h"
+#include "render/usable_cores.h"
 
 namespace {
 
@@ -37,59 +42,88 @@ const render::Plotter& kPlotter = biomorph::render_rules();
 const double kOrigin[2] = {-2.0, -2.0};
 const double kSide = 4.0;
 #endif
-constexpr int kSize = 2048;
 
-int all_threads() {
-  const unsigned cores = std::thread::hardware_concurrency();
-  return cores == 0 ? 1 : static_cast<int>(cores);
-}
+int all_threads() { return render::usable_cores(); }
+
+struct Column {
+  const char* name;
+  int size;
+  bool exact;
+  bool all_threads;
+  bool end_to_end;
+};
+const Column kColumns[] = {
+    {"exact 1", 2048, true, false, false},      {"exact all", 2048, true, true, false},
+    {"fast 1", 2048, false, false, false},      {"fast all", 2048, false, true, false},
+    {"exact e2e", 2048, true, true, true},      {"fast e2e", 2048, false, true, true},
+    {"8K exact all", 8192, true, true, false},  {"8K exact e2e", 8192, true, true, true},
+    {"8K fast all", 8192, false, true, false},  {"8K fast e2e", 8192, false, true, true},
+};
+constexpr int kColumnCount = static_cast<int>(std::size(kColumns));
+enum { kExact1, kExactAll, kFast1, kFastAll, kExactE2e, kFastE2e, k8kExactAll, k8kExactE2e, k8kFastAll, k8kFastE2e };
 
 // Mpixel/s by method and column, as measured: the table at the end.
 std::map<std::pair<int, int>, double> g_rates;
-const char* const kColumns[4] = {"exact, 1 thread", "exact, all", "fast, 1 thread", "fast, all"};
+
+bool compute_only(const render::Request& request, int threads, std::string& error) {
+  const std::atomic<bool> stop{false};
+  return render::compute_rows(
+      request, kPlotter, threads,
+      [](int, const std::uint8_t* row) {
+        benchmark::DoNotOptimize(row[0]);
+        return true;
+      },
+      stop, error);
+}
+
+bool end_to_end(const render::Request& request, std::string& error) {
+  const int status = render::render_file(request, kPlotter);
+  if (status != 0) error = "render_file ended with status " + std::to_string(status);
+  std::filesystem::remove(request.path);
+  return status == 0;
+}
 
 void BM_Render(benchmark::State& state) {
   const int method = static_cast<int>(state.range(0));
-  const int column = static_cast<int>(state.range(1));
+  const Column& column = kColumns[state.range(1)];
   render::Request request;
   request.method = method;
   request.origin_x = kOrigin[0];
   request.origin_y = kOrigin[1];
   request.side = kSide;
-  request.width = request.height = kSize;
-  request.exact = column < 2;
-  const int threads = column % 2 == 0 ? 1 : all_threads();
-  const std::atomic<bool> stop{false};
+  request.width = request.height = column.size;
+  request.exact = column.exact;
+  request.threads = column.all_threads ? all_threads() : 1;
+  request.quiet = true;
+  request.force = true;
+  request.path = std::filesystem::temp_directory_path() / ("render-benchmark-" + std::to_string(getpid()) + ".png");
   double seconds = 0;
   long pixels = 0;
   for (auto _ : state) {
     std::string error;
     const auto start = std::chrono::steady_clock::now();
-    const bool complete = render::compute_rows(
-        request, kPlotter, threads,
-        [](int, const std::uint8_t* row) {
-          benchmark::DoNotOptimize(row[0]);
-          return true;
-        },
-        stop, error);
+    const bool complete = column.end_to_end ? end_to_end(request, error) : compute_only(request, request.threads, error);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    pixels += static_cast<long>(kSize) * kSize;
+    pixels += static_cast<long>(column.size) * column.size;
     if (!complete) state.SkipWithError(error.c_str());
   }
-  state.counters["Mpixel/s"] =
-      benchmark::Counter(static_cast<double>(kSize) * kSize / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["threads"] = threads;
-  g_rates[{method, column}] = static_cast<double>(pixels) / seconds / 1e6;
+  state.SetLabel(column.name);
+  state.counters["Mpixel/s"] = benchmark::Counter(static_cast<double>(column.size) * column.size / 1e6,
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["threads"] = request.threads;
+  g_rates[{method, static_cast<int>(state.range(1))}] = static_cast<double>(pixels) / seconds / 1e6;
 }
 
 void columns(benchmark::internal::Benchmark* benchmark) {
   for (int method = 1; method <= kPlotter.methods; ++method) {
-    for (int column = 0; column < 4; ++column) benchmark->Args({method, column});
+    for (int column = 0; column < kColumnCount; ++column) benchmark->Args({method, column});
   }
 }
 BENCHMARK(BM_Render)->Apply(columns)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
 
-// The peak resident memory of the real binary rendering a size x size picture.
+// The peak resident memory of the real binary rendering a size x size picture. A
+// child's peak counts the memory its parent had when it forked, so this is measured
+// before the benchmarks run.
 long peak_kilobytes(int size) {
   const std::string file = std::filesystem::temp_directory_path() /
                            ("render-benchmark-" + std::to_string(getpid()) + ".png");
@@ -110,25 +144,31 @@ long peak_kilobytes(int size) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
 }
 
+struct PeakMemory {
+  long small = 0;
+  long large = 0;
+};
+
 void print_summary() {
   const int cores = all_threads();
-  std::printf("\n%s, %d x %d, %s, %d threads for \"all\" (Mpixel/s)\n", kPlotter.program, kSize, kSize,
-              render::best_fast_row_target(), cores);
-  std::printf("%-10s", kPlotter.method_option);
-  for (const char* column : kColumns) std::printf(" %15s", column);
-  std::printf(" %12s %12s\n", "fast all /", "fast all /");
-  std::printf("%-10s %15s %15s %15s %15s %12s %12s\n", "", "", "", "", "", "exact 1", "fast 1");
+  double load[3] = {0, 0, 0};
+  getloadavg(load, 3);
+  std::printf("\n%s, %s, %d threads for \"all\" and end to end (e2e), load average %.1f (Mpixel/s)\n",
+              kPlotter.program, render::best_fast_row_target(), cores, load[0]);
+  std::printf("%-8s", kPlotter.method_option);
+  for (const Column& column : kColumns) std::printf(" %12s", column.name);
+  std::printf(" %9s %9s %9s %9s\n", "fast all/", "exact all/", "8K fast", "8K exact");
+  std::printf("%-8s", "");
+  for (int i = 0; i < kColumnCount; ++i) std::printf(" %12s", "");
+  std::printf(" %9s %9s %9s %9s\n", "fast 1", "exact 1", "e2e/all", "e2e/all");
   for (int method = 1; method <= kPlotter.methods; ++method) {
-    std::printf("%-10d", method);
-    for (int column = 0; column < 4; ++column) std::printf(" %15.2f", g_rates[{method, column}]);
-    std::printf(" %12.1f %12.1f\n", g_rates[{method, 3}] / g_rates[{method, 0}], g_rates[{method, 3}] / g_rates[{method, 2}]);
+    const auto rate = [&](int column) { return g_rates[{method, column}]; };
+    std::printf("%-8d", method);
+    for (int column = 0; column < kColumnCount; ++column) std::printf(" %12.2f", rate(column));
+    std::printf(" %9.1f %9.1f %9.2f %9.2f\n", rate(kFastAll) / rate(kFast1), rate(kExactAll) / rate(kExact1),
+                rate(k8kFastE2e) / rate(k8kFastAll), rate(k8kExactE2e) / rate(k8kExactAll));
   }
-  std::printf("goals: fast all / exact 1 >= %.1f (0.8 x cores x 4) for formulas 2, 3 and 5; fast all / fast 1 >= %.1f\n",
-              0.8 * cores * 4, 0.8 * cores);
-  const long small = peak_kilobytes(1024);
-  const long large = peak_kilobytes(16384);
-  std::printf("peak memory of %s --render: %ld KB at 1024 x 1024, %ld KB at 16384 x 16384 (%.2f times; goal <= 2)\n",
-              kPlotter.program, small, large, small > 0 ? static_cast<double>(large) / static_cast<double>(small) : 0.0);
+  std::printf("goals: all / 1 >= 12 on an idle machine; 8K e2e / all >= 0.8\n");
 }
 
 }  // namespace
@@ -136,8 +176,12 @@ void print_summary() {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const PeakMemory peak{peak_kilobytes(1024), peak_kilobytes(16384)};
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (g_rates.size() == static_cast<std::size_t>(kPlotter.methods) * 4) print_summary();
+  if (g_rates.size() == static_cast<std::size_t>(kPlotter.methods) * kColumnCount) print_summary();
+  std::printf("peak memory of %s --render: %ld KB at 1024 x 1024, %ld KB at 16384 x 16384 (%.2f times)\n",
+              kPlotter.program, peak.small, peak.large,
+              peak.small > 0 ? static_cast<double>(peak.large) / static_cast<double>(peak.small) : 0.0);
   return 0;
 }

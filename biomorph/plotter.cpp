@@ -4,11 +4,16 @@
 
 #include "biomorph/formulas.h"
 #include "plot/plot.h"
+#include "plot/side_by_side.h"
 
 namespace biomorph {
 
 int colour_without_key_tests(int formula, complex z) {
   return plot::with_method(Formulas{}, formula, [&]<class F>() { return plot::colour_of<F, false>(z); });
+}
+
+void colours_without_key_tests(int formula, const double* xs, int count, double y, std::uint8_t* colours) {
+  plot::with_method(Formulas{}, formula, [&]<class F>() { plot::exact_colours<F>(xs, count, y, colours); });
 }
 
 const char* formula_name(int choice) {

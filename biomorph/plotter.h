@@ -3,6 +3,8 @@
 // returns the key that ended the picture.
 #pragma once
 
+#include <cstdint>
+
 #include "complex/complex.h"
 
 namespace biomorph {
@@ -16,4 +18,7 @@ const char* formula_name(int choice);
 // same iteration as the picture's but with no key tests: the measure of what the key
 // tests cost.
 int colour_without_key_tests(int formula, complex z);
+
+// The same colours (0 or 3) for a row of start values xs[k] + iy, several side by side.
+void colours_without_key_tests(int formula, const double* xs, int count, double y, std::uint8_t* colours);
 }  // namespace biomorph

@@ -14,6 +14,7 @@ const render::Plotter& render_rules() {
                                      .methods = dialogue().menu_entries,
                                      .method_name = formula_name,
                                      .exact_colour = colour_without_key_tests,
+                                     .exact_colours = colours_without_key_tests,
                                      .fast_colours = fast_colours(),
                                      .origin_lower = dialogue().origin_lower,
                                      .origin_upper = dialogue().origin_upper,

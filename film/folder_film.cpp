@@ -187,6 +187,7 @@ class FrameWriter {
     texts.push_back({"Frame", std::to_string(number)});
     texts.push_back({"Of", std::to_string(m_film.frames)});
     m_png = std::make_unique<render::PngStream>();
+    m_samples_per_row = static_cast<long>(picture.width) * picture.supersample * picture.supersample;
     if (m_png->start(m_file.stream(), picture.width, picture.height, render::pixel_format(picture), texts, error)) {
       return true;
     }
@@ -194,7 +195,7 @@ class FrameWriter {
     return false;
   }
   bool write_row(const std::uint8_t* row, std::string& error) {
-    if (m_png->write_row(row, error)) return true;
+    if (m_png->write_row(row, m_samples_per_row, error)) return true;
     error = "cannot write " + quoted(m_path) + ": " + error;
     return false;
   }
@@ -219,6 +220,7 @@ class FrameWriter {
   std::string m_path;
   files::OutputFile m_file;
   std::unique_ptr<render::PngStream> m_png;
+  long m_samples_per_row = 0;
 };
 
 // Whole frames encoded on threads of their own, so that quick formulas are not held to

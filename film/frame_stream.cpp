@@ -146,7 +146,10 @@ bool compute_frames(long count, const FrameRequests& frames, const render::Plott
   const render::Request first = frames(0);
   const int workers = threads < 1 ? 1 : threads;
   const std::size_t row_bytes = render::PngStream::row_bytes(first.width, render::pixel_format(first));
-  const int rows_per_unit = render::rows_in_a_unit(first);
+  // Units of rows as a render of one frame cuts them.
+  const long samples_per_row = static_cast<long>(first.width) * first.supersample * first.supersample;
+  const std::vector<render::RowUnit> cut = render::units_of_rows(first.height, samples_per_row);
+  const int rows_per_unit = cut.empty() ? first.height : cut.front().count;
   StreamBand band(workers * 4, count, first.height, rows_per_unit, row_bytes * static_cast<std::size_t>(rows_per_unit),
                   frames, plotter);
 

@@ -1,6 +1,7 @@
 #include "radiolar/plotter.h"
 
 #include "plot/plot.h"
+#include "plot/side_by_side.h"
 #include "radiolar/colourings.h"
 
 namespace radiolar {
@@ -14,6 +15,10 @@ int iterate(complex& z) { return plot::iterate<Radiolarian>(z); }
 
 int colour_without_key_tests(int method, complex z) {
   return plot::with_method(Methods{}, method, [&]<class M>() { return plot::colour_of<M, false>(z); });
+}
+
+void colours_without_key_tests(int method, const double* xs, int count, double y, std::uint8_t* colours) {
+  plot::with_method(Methods{}, method, [&]<class M>() { plot::exact_colours<M>(xs, count, y, colours); });
 }
 
 int colour(int method, const complex& z, int i) {

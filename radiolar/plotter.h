@@ -3,6 +3,8 @@
 // ended the picture.
 #pragma once
 
+#include <cstdint>
+
 #include "complex/complex.h"
 
 namespace radiolar {
@@ -24,5 +26,8 @@ int colour(int method, const complex& z, int i);
 // The colour of the point whose start value is `z` under a method (1 to 3), by the
 // same iteration as the picture's but with no key tests.
 int colour_without_key_tests(int method, complex z);
+
+// The same colours for a row of start values xs[k] + iy, several side by side.
+void colours_without_key_tests(int method, const double* xs, int count, double y, std::uint8_t* colours);
 
 }  // namespace radiolar

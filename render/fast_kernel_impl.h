@@ -1,9 +1,12 @@
 // The body of a program's fast row function, included by the program once for each
 // instruction set with the compiler's flags for it (render_fast_row_functions in
 // render/CMakeLists.txt); Highway's static target is then that instruction set, and
-// SLEEF's functions of the same width give sin, cos, sinh, cosh and exp. The program
-// defines each version with RENDER_FAST_ROW_FUNCTIONS over its list of descriptions,
-// in its own namespace; the baseline build also defines fast_colours() there, which
+// SLEEF's functions of the same width give sin and cos (together, to 3.5 ulp), exp and
+// e^x - 1 (to 1 ulp). Against SLEEF's 1-ulp sin, cos, sinh and cosh they changed no pixel
+// of 54 million (189 regions of formulas 2, 3 and 5), so the fast arithmetic still
+// differs from the exact one as doc/render.md says.
+// The program defines each version with RENDER_FAST_ROW_FUNCTIONS over its list of
+// descriptions, in its own namespace; the baseline build also defines fast_colours() there, which
 // gives every version (render::FastRowFunctions fast_colours();).
 #include <hwy/highway.h>
 #include <sleef.h>
@@ -35,22 +38,40 @@ V per_lane(D d, V v, F f) {
 
 #if HWY_TARGET == HWY_AVX2
 inline void sin_cos(D, V v, V& s, V& c) {
-  const Sleef___m256d_2 r = Sleef_sincosd4_u10avx2(v.raw);
+  const Sleef___m256d_2 r = Sleef_sincosd4_u35avx2(v.raw);
   s = V{r.x};
   c = V{r.y};
 }
-inline V sinh_of(D, V v) { return V{Sleef_sinhd4_u10avx2(v.raw)}; }
-inline V cosh_of(D, V v) { return V{Sleef_coshd4_u10avx2(v.raw)}; }
+inline V expm1_of(D, V v) { return V{Sleef_expm1d4_u10avx2(v.raw)}; }
 inline V exp_of(D, V v) { return V{Sleef_expd4_u10avx2(v.raw)}; }
 #else
 inline void sin_cos(D d, V v, V& s, V& c) {
-  s = per_lane(d, v, [](double a) { return Sleef_sin_u10(a); });
-  c = per_lane(d, v, [](double a) { return Sleef_cos_u10(a); });
+  HWY_ALIGN double sines[kMaxLanes];
+  HWY_ALIGN double cosines[kMaxLanes];
+  hn::Store(v, d, sines);
+  for (std::size_t i = 0; i < hn::Lanes(d); ++i) {
+    const Sleef_double2 r = Sleef_sincos_u35(sines[i]);
+    sines[i] = r.x;
+    cosines[i] = r.y;
+  }
+  s = hn::Load(d, sines);
+  c = hn::Load(d, cosines);
 }
-inline V sinh_of(D d, V v) { return per_lane(d, v, [](double a) { return Sleef_sinh_u10(a); }); }
-inline V cosh_of(D d, V v) { return per_lane(d, v, [](double a) { return Sleef_cosh_u10(a); }); }
+inline V expm1_of(D d, V v) { return per_lane(d, v, [](double a) { return Sleef_expm1_u10(a); }); }
 inline V exp_of(D d, V v) { return per_lane(d, v, [](double a) { return Sleef_exp_u10(a); }); }
 #endif
+
+// sinh v and cosh v from one exponential, e^v - 1, which keeps sinh accurate for
+// small v: with u = e^v - 1, sinh v = (u + u / (u + 1)) / 2, cosh v = ((u + 1) + 1 / (u + 1)) / 2.
+// (Lanes that have escaped may overflow here; their values are not used.)
+inline void sinh_cosh(D d, V v, V& sinh_v, V& cosh_v) {
+  const V half = hn::Set(d, 0.5);
+  const V u = expm1_of(d, v);
+  const V e = hn::Add(u, hn::Set(d, 1.0));
+  const V inverse = hn::Div(hn::Set(d, 1.0), e);
+  sinh_v = hn::Mul(half, hn::Add(u, hn::Mul(u, inverse)));
+  cosh_v = hn::Mul(half, hn::Add(e, inverse));
+}
 
 struct Z {
   V x, y;
@@ -69,15 +90,17 @@ struct VectorArithmetic {
   Z add(const Z& a, const Z& b) const { return {hn::Add(a.x, b.x), hn::Add(a.y, b.y)}; }
   // sin(x + iy) = sin x cosh y + i cos x sinh y
   Z sin(const Z& z) const {
-    V s, c;
+    V s, c, sh, ch;
     sin_cos(d, z.x, s, c);
-    return {hn::Mul(s, cosh_of(d, z.y)), hn::Mul(c, sinh_of(d, z.y))};
+    sinh_cosh(d, z.y, sh, ch);
+    return {hn::Mul(s, ch), hn::Mul(c, sh)};
   }
   // sinh(x + iy) = sinh x cos y + i cosh x sin y
   Z sinh(const Z& z) const {
-    V s, c;
+    V s, c, sh, ch;
     sin_cos(d, z.y, s, c);
-    return {hn::Mul(sinh_of(d, z.x), c), hn::Mul(cosh_of(d, z.x), s)};
+    sinh_cosh(d, z.x, sh, ch);
+    return {hn::Mul(sh, c), hn::Mul(ch, s)};
   }
   // The programs' e^z is a power of the ten-decimal base 2.7182818284.
   Z e_to_z(const Z& z) const {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -266,6 +267,12 @@ Written write_png(const JoinedPicture& joined, std::FILE* out) {
     return {1, "cannot write " + quoted(request.path) + ": " + error};
   }
   ProgressBar progress(stderr, !request.quiet && ::isatty(STDERR_FILENO) == 1, static_cast<int>(joined.height));
+  // The rows go in the units of the whole picture's render, so the file is its file.
+  long supersample = 1;
+  for (const files::PngText& text : pieces.front().picture) {
+    if (text.keyword == "Supersample") supersample = std::max(1L, std::atol(text.text.c_str()));
+  }
+  const long samples_per_row = joined.width * supersample * supersample;
   std::vector<std::uint8_t> row(PngStream::row_bytes(static_cast<int>(joined.width), joined.format), 0);
   struct Open {
     std::size_t piece;
@@ -302,7 +309,7 @@ Written write_png(const JoinedPicture& joined, std::FILE* out) {
       }
       place_row(piece_row, facts.piece.width, joined.format, facts.piece.x, row.data());
     }
-    if (!png.write_row(row.data(), error)) {
+    if (!png.write_row(row.data(), samples_per_row, error)) {
       progress.finish();
       return {1, "cannot write " + quoted(request.path) + ": " + error};
     }

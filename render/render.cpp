@@ -5,7 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
-#include <thread>
+#include <memory>
 #include <vector>
 
 #include "files/output_file.h"
@@ -16,6 +16,7 @@
 #include "render/row_pipeline.h"
 #include "render/sample_grid.h"
 #include "render/stop_signals.h"
+#include "render/usable_cores.h"
 
 namespace render {
 namespace {
@@ -52,16 +53,28 @@ std::string check_room(const std::string& path, double bytes) {
   return "not enough room for " + files::quoted(path) + ": " + sizes;
 }
 
+// Each worker's rows filtered and deflated for the PNG.
+class DeflateRows : public UnitEncoder {
+ public:
+  DeflateRows(PixelFormat format, std::size_t row_bytes) : m_compressor(format, row_bytes) {}
+  void encode(const RowUnit& unit, const std::uint8_t* rows, CompressedUnit& out) override {
+    m_compressor.compress(rows, unit.count, unit.last, out);
+  }
+
+ private:
+  UnitCompressor m_compressor;
+};
+
 }  // namespace
 
-// Every core, or as many as asked for but never more than the cores: more threads
+// Every core the process may use, or as many as asked for but never more: more threads
 // would compute nothing sooner, and each holds rows of the band in memory.
 int thread_count(const Request& request) {
-  const unsigned cores = std::thread::hardware_concurrency();
-  if (cores == 0) return request.threads > 0 ? request.threads : 1;
-  return request.threads > 0 && request.threads < static_cast<int>(cores) ? request.threads : static_cast<int>(cores);
+  const int cores = usable_cores();
+  return request.threads > 0 && request.threads < cores ? request.threads : cores;
 }
 
+// The saved pictures' chunks, then how to make this one again.
 std::vector<files::PngText> text_chunks(const Request& request, const Plotter& plotter) {
   std::vector<files::PngText> texts = files::picture_texts(
       plotter.program, plotter.method_name(request.method), request.origin_x, request.origin_y, effective_side(request));
@@ -130,8 +143,10 @@ int render_file(const Request& request, const Plotter& plotter) {
     std::fprintf(stderr, "%s: %s\n", program, error.c_str());
     return 2;
   }
-  const double row_bytes = static_cast<double>(PngStream::row_bytes(request.width, pixel_format(request)) + 1);
-  if (const std::string problem = check_room(request.path, row_bytes * request.height); !problem.empty()) {
+  const PixelFormat format = pixel_format(request);
+  const std::size_t row_bytes = PngStream::row_bytes(request.width, format);
+  if (const std::string problem = check_room(request.path, static_cast<double>(row_bytes + 1) * request.height);
+      !problem.empty()) {
     std::fprintf(stderr, "%s: %s\n", program, problem.c_str());
     return 1;
   }
@@ -143,19 +158,21 @@ int render_file(const Request& request, const Plotter& plotter) {
   }
 
   PngStream png;
-  if (!png.start(file.stream(), request.width, request.height, pixel_format(request), text_chunks(request, plotter),
+  if (!png.start(file.stream(), request.width, request.height, format, text_chunks(request, plotter),
                  error)) {
     std::fprintf(stderr, "%s: cannot write %s: %s\n", program, files::quoted(request.path).c_str(), error.c_str());
     return 1;
   }
   ProgressBar progress(stderr, !request.quiet && ::isatty(STDERR_FILENO) == 1, request.height);
   std::string write_error;
-  const auto write_row = [&](int row, const std::uint8_t* bytes) {
-    if (!png.write_row(bytes, write_error)) return false;
-    progress.update(row + 1);
+  const auto make_compressor = [&] { return std::make_unique<DeflateRows>(format, row_bytes); };
+  const auto write_unit = [&](const RowUnit& unit, const CompressedUnit& compressed) {
+    if (!png.write_unit(compressed, unit.last, write_error)) return false;
+    progress.update(unit.first_row + unit.count);
     return true;
   };
-  const bool complete = compute_rows(request, plotter, thread_count(request), write_row, StopSignals::flag(), error);
+  const bool complete = compute_units(request, plotter, thread_count(request), make_compressor, write_unit,
+                                      StopSignals::flag(), error);
   progress.finish();
   if (StopSignals::flag().load()) {
     file.discard();

@@ -4,6 +4,7 @@
 // vectors and every core. Rows are encoded as they are finished, so memory stays flat.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ struct Plotter {
   int methods;                // how many there are to choose from
   const char* (*method_name)(int method);
   int (*exact_colour)(int method, complex z);  // the plotter's own pixel rule, without key tests
+  // The same rule for a row of points (real parts `xs`, imaginary part `y`), the same
+  // bits, several points side by side where that is faster.
+  void (*exact_colours)(int method, const double* xs, int count, double y, std::uint8_t* colours);
   FastRowFunctions fast_colours;                // its descriptions in the fast arithmetic
   double origin_lower;  // with --exact, each part of the origin lies strictly between these
   double origin_upper;
@@ -46,7 +50,7 @@ struct Request {
   int width = 1024;
   int height = 1024;
   bool exact = false;
-  int threads = 0;  // 0: every core
+  int threads = 0;  // 0: every core the process may use
   int supersample = 1;
   bool quiet = false;
   bool force = false;

@@ -13,11 +13,13 @@
 #include "render/worker_threads.h"
 
 namespace render {
+namespace {
 
 // Pixels are computed in runs of at most this many, so that a worker's buffers stay
 // small however wide the picture is.
 constexpr int kPixelsARun = 16384;
 
+}  // namespace
 
 void compute_row(const SampleGrid& grid, const Request& request, int row, WorkerBuffers& buffers, std::uint8_t* out) {
   const int k = request.supersample;
@@ -65,16 +67,15 @@ void compute_row(const SampleGrid& grid, const Request& request, int row, Worker
 
 namespace {
 
-// The rows in flight: a ring of slots, each holding one finished unit of rows until
-// the calling thread has passed it on. A worker claims the next unit only when its
-// slot is free, so each unit passed on wakes at most one waiting worker.
+// The units in flight: a ring of slots, each holding one encoded unit until the
+// calling thread has passed it on. A worker claims the next unit only when its slot
+// is free, so each unit passed on wakes at most one waiting worker.
 class Band {
  public:
-  Band(int slots, int units, std::size_t unit_bytes)
-      : m_slots(slots), m_units(units), m_unit_bytes(unit_bytes), m_bytes(static_cast<std::size_t>(slots) * unit_bytes),
+  Band(int slots, int units) : m_slots(slots), m_units(units), m_encoded(static_cast<std::size_t>(slots)),
         m_unit_in_slot(static_cast<std::size_t>(slots), -1) {}
 
-  std::uint8_t* slot(int unit) { return &m_bytes[static_cast<std::size_t>(unit % m_slots) * m_unit_bytes]; }
+  CompressedUnit& slot(int unit) { return m_encoded[static_cast<std::size_t>(unit % m_slots)]; }
 
   // Worker: the next unit to compute, once its slot is free; -1 when there is none
   // left or the render has ended.
@@ -128,8 +129,7 @@ class Band {
  private:
   const int m_slots;
   const int m_units;
-  const std::size_t m_unit_bytes;
-  std::vector<std::uint8_t> m_bytes;
+  std::vector<CompressedUnit> m_encoded;
   std::vector<int> m_unit_in_slot;
   std::mutex m_mutex;
   std::condition_variable m_room;
@@ -140,38 +140,48 @@ class Band {
   std::string m_error;
 };
 
-}  // namespace
+// The rows of a unit, as they are: what compute_rows hands on.
+class CopyRows : public UnitEncoder {
+ public:
+  explicit CopyRows(std::size_t row_bytes) : m_row_bytes(row_bytes) {}
+  void encode(const RowUnit& unit, const std::uint8_t* rows, CompressedUnit& out) override {
+    out.deflated.assign(rows, rows + m_row_bytes * static_cast<std::size_t>(unit.count));
+  }
 
-int rows_in_a_unit(const Request& request) {
-  // About 64K samples, so that cheap formulas do not spend their time handing rows
-  // out; wide pictures go a row at a time.
-  const long samples_per_row = static_cast<long>(request.width) * request.supersample * request.supersample;
-  return static_cast<int>(std::clamp(65536L / samples_per_row, 1L, 64L));
-}
+ private:
+  std::size_t m_row_bytes;
+};
+
+}  // namespace
 
 PixelFormat pixel_format(const Request& request) {
   return request.supersample > 1 ? PixelFormat::rgb : PixelFormat::four_colours;
 }
 
-bool compute_rows(const Request& request, const Plotter& plotter, int threads, const RowSink& sink,
-                  const std::atomic<bool>& stop, std::string& error) {
+bool compute_units(const Request& request, const Plotter& plotter, int threads, const MakeUnitEncoder& make_encoder,
+                   const UnitSink& sink, const std::atomic<bool>& stop, std::string& error) {
   const SampleGrid grid(request, plotter);
   const int workers = threads < 1 ? 1 : threads;
   const std::size_t row_bytes = PngStream::row_bytes(request.width, pixel_format(request));
-  const int rows_per_unit = rows_in_a_unit(request);
-  const int units = (request.height + rows_per_unit - 1) / rows_per_unit;
-  Band band(workers * 4, units, row_bytes * static_cast<std::size_t>(rows_per_unit));
+  const std::vector<RowUnit> units =
+      units_of_rows(request.height, static_cast<long>(grid.across()) * request.supersample);
+  int most_rows = 1;
+  for (const RowUnit& unit : units) most_rows = std::max(most_rows, unit.count);
+  Band band(workers * 4, static_cast<int>(units.size()));
 
   auto work = [&] {
     try {
       WorkerBuffers buffers;
-      for (int unit = band.claim(); unit >= 0; unit = band.claim()) {
-        std::uint8_t* out = band.slot(unit);
-        const int last = std::min(request.height, (unit + 1) * rows_per_unit);
-        for (int row = unit * rows_per_unit; row < last; ++row, out += row_bytes) {
+      std::vector<std::uint8_t> rows(row_bytes * static_cast<std::size_t>(most_rows));
+      const std::unique_ptr<UnitEncoder> encoder = make_encoder();
+      for (int index = band.claim(); index >= 0; index = band.claim()) {
+        const RowUnit& unit = units[static_cast<std::size_t>(index)];
+        std::uint8_t* out = rows.data();
+        for (int row = unit.first_row; row < unit.first_row + unit.count; ++row, out += row_bytes) {
           compute_row(grid, request, row, buffers, out);
         }
-        band.finished(unit);
+        encoder->encode(unit, rows.data(), band.slot(index));
+        band.finished(index);
       }
     } catch (const std::exception& failure) {
       band.end(std::string("a worker failed: ") + failure.what());
@@ -186,22 +196,34 @@ bool compute_rows(const Request& request, const Plotter& plotter, int threads, c
   }
 
   bool complete = true;
-  for (int unit = 0; unit < units && complete; ++unit) {
-    if (!band.wait_for_unit(unit, stop)) {
+  for (const RowUnit& unit : units) {
+    if (!band.wait_for_unit(unit.index, stop)) {
       complete = false;
       break;
     }
-    const std::uint8_t* rows = band.slot(unit);
-    const int last = std::min(request.height, (unit + 1) * rows_per_unit);
-    for (int row = unit * rows_per_unit; row < last && complete; ++row, rows += row_bytes) {
-      complete = !stop.load() && sink(row, rows);
-    }
-    band.passed_on(unit);
+    complete = !stop.load() && sink(unit, band.slot(unit.index));
+    band.passed_on(unit.index);
+    if (!complete) break;
   }
   band.end();
   for (std::thread& worker : pool) worker.join();
   error = band.error();
   return complete && error.empty();
+}
+
+bool compute_rows(const Request& request, const Plotter& plotter, int threads, const RowSink& sink,
+                  const std::atomic<bool>& stop, std::string& error) {
+  const std::size_t row_bytes = PngStream::row_bytes(request.width, pixel_format(request));
+  const auto copy_rows = [row_bytes] { return std::make_unique<CopyRows>(row_bytes); };
+  const auto each_row = [&](const RowUnit& unit, const CompressedUnit& rows) {
+    for (int r = 0; r < unit.count; ++r) {
+      if (stop.load() || !sink(unit.first_row + r, rows.deflated.data() + row_bytes * static_cast<std::size_t>(r))) {
+        return false;
+      }
+    }
+    return true;
+  };
+  return compute_units(request, plotter, threads, copy_rows, each_row, stop, error);
 }
 
 }  // namespace render

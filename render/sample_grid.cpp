@@ -33,18 +33,16 @@ double SampleGrid::y_of(int y_counter) const {
 
 void SampleGrid::colours(int y_counter, int first, int count, std::uint8_t* out) const {
   const double y = y_of(y_counter);
-  if (m_exact) {
-    for (int k = 0; k < count; ++k) {
-      out[k] = static_cast<std::uint8_t>(m_plotter.exact_colour(m_method, complex{x_of(first + k), y}) & 3);
-    }
-    return;
-  }
   constexpr int kRun = 1024;
   double xs[kRun];
   for (int done = 0; done < count;) {
     const int run = count - done < kRun ? count - done : kRun;
     for (int k = 0; k < run; ++k) xs[k] = x_of(first + done + k);
-    m_fast_row(FastRow{m_method, xs, run, y}, out + done);
+    if (m_exact) {
+      m_plotter.exact_colours(m_method, xs, run, y, out + done);
+    } else {
+      m_fast_row(FastRow{m_method, xs, run, y}, out + done);
+    }
     done += run;
   }
 }

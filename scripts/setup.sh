@@ -34,9 +34,11 @@ fuzz_packages=(
 test_packages=(
   "${run_packages[@]}" "${web_packages[@]}" "${fuzz_packages[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
+  libdeflate-dev             # the PNG encoder benchmark: libdeflate against zlib
   # end-to-end tests of the displays
   tmux xvfb xterm xdotool x11-apps imagemagick
   python3                    # the test scripts (standard library only)
+  pngcheck                   # the --render tests: every file passes it
   ffmpeg                     # the films' tests: ffprobe and ffmpeg read the videos back
   # packaging and the tests of the installed programs
   dpkg-dev lintian           # cpack's dependencies of the .deb (dpkg-shlibdeps), and its check

@@ -306,7 +306,8 @@ def test_deb(build, work, window_session):
         raise Failure(f"cpack -G DEB made no {os.path.basename(package)} (status {made.returncode}):\n"
                       f"{made.stdout}{made.stderr}\nfound: {glob.glob(os.path.join(packages, '*.deb'))}")
     depends = package_field(package, "Depends")
-    for library in ("libc6", "libstdc++6", "libspng0"):
+    # libstdc++ is linked into the programs; the window display's module uses the shared one.
+    for library in ("libc6", "libspng0"):
         if not re.search(rf"(^|, ){re.escape(library)}\b", depends):
             raise Failure(f"the package's Depends ({depends}) has no {library}")
     if "libsdl2" in depends:
@@ -317,8 +318,9 @@ def test_deb(build, work, window_session):
         if not os.path.isfile(window_package):
             raise Failure(f"cpack -G DEB made no {os.path.basename(window_package)}")
         window_depends = package_field(window_package, "Depends")
-        if "libsdl2-2.0-0" not in window_depends or f"biomorph (= {version})" not in window_depends:
-            raise Failure(f"the window display's package Depends ({window_depends}) lacks SDL or biomorph")
+        if ("libsdl2-2.0-0" not in window_depends or f"biomorph (= {version})" not in window_depends
+                or "libstdc++6" not in window_depends):
+            raise Failure(f"the window display's package Depends ({window_depends}) lacks SDL, biomorph or libstdc++6")
         if package_field(package, "Recommends") != "biomorph-window":
             raise Failure("the programs' package does not recommend biomorph-window")
         packages_made.append(window_package)

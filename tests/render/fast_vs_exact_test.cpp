@@ -112,3 +112,38 @@ TEST(FastAgainstExact, ASideTooSmallForDoublePrecisionIsNoticed) {
 }
 
 }  // namespace
+
+namespace {
+
+// The exact rule side by side gives each point the bits it gets alone: every colour
+// of rows of random regions (rows shorter than the lanes among them) equals the
+// point-by-point rule's, and for radiolar's methods 2 and 3 that includes the step
+// of escape.
+TEST(ExactSideBySide, GivesEveryPointTheColourItHasAlone) {
+  std::mt19937_64 random(22);
+  std::uniform_real_distribution<double> log_side(-3.0, 0.7);
+  std::uniform_real_distribution<double> centre(-2.0, 2.0);
+  std::uniform_int_distribution<int> length(1, 700);
+  for (int method = 1; method <= kPlotter.methods; ++method) {
+    int differing = 0, points = 0;
+    for (int region = 0; region < 60; ++region) {
+      const double side = std::pow(10.0, log_side(random));
+      const double x0 = centre(random) - side / 2, y0 = centre(random) - side / 2;
+      const int count = region < 5 ? region + 1 : length(random);
+      std::vector<double> xs(static_cast<std::size_t>(count));
+      for (int k = 0; k < count; ++k) xs[static_cast<std::size_t>(k)] = x0 + side * (k + 1) / count;
+      for (const double y : {y0, y0 + side / 3, y0 + side}) {
+        std::vector<std::uint8_t> side_by_side(xs.size());
+        kPlotter.exact_colours(method, xs.data(), count, y, side_by_side.data());
+        for (int k = 0; k < count; ++k) {
+          const int alone = kPlotter.exact_colour(method, complex{xs[static_cast<std::size_t>(k)], y}) & 3;
+          differing += side_by_side[static_cast<std::size_t>(k)] != alone;
+          ++points;
+        }
+      }
+    }
+    EXPECT_EQ(differing, 0) << kPlotter.method_option << " " << method << ": of " << points << " points";
+  }
+}
+
+}  // namespace
