@@ -285,10 +285,10 @@ picture on a 320 x 200 four-colour graphics screen. A key stops the drawing; a k
 then returns to the text screen, which asks "Again ? ".
 
 Displays (without one of these: when standard input and output are a terminal,
-the terminal, unless it cannot show the pictures pixel-exact and a desktop is
-there, when a window opens and the terminal says so; otherwise the headless
-display with keys from standard input, said on standard error when standard
-input is a terminal):
+the terminal, which says so when it shows the pictures only in character cells
+and a window could show them pixel-exact; with no terminal at all and a desktop,
+a window; otherwise the headless display with keys from standard input, said on
+standard error when standard input is a terminal):
   --terminal       run in this terminal
   --window         run in a desktop window
   --headless       show nothing; read keys from a key script
@@ -355,7 +355,7 @@ With --film: the same; Ctrl-C keeps a folder's finished frames and leaves no vid
 }  // namespace
 
 std::string usage_error_text(const Program& program, const std::string& message) {
-  return std::string(program.name) + ": " + files::printable(message) + "\nTry '" + program.name +
+  return files::wrapped(std::string(program.name) + ": " + files::printable(message)) + "\nTry '" + program.name +
          " --help' for more information.\n";
 }
 
@@ -526,7 +526,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, const Program&
     return {options, {}};
   }
   if (pace_option->count() > 0 && !(options.pace = parse_pace(pace_text))) {
-    return wrong("option '--pace' needs a number of pixels a second (1 to 10000000) or pc");
+    return wrong("option '--pace' needs a number of pixels a second (1 to 10000000) or pc, not '" + pace_text + "'");
   }
   // A key script is for the headless display, which it chooses when no display is named.
   if (!options.display.keys_file.empty()) {

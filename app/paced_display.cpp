@@ -9,6 +9,9 @@ namespace {
 
 // The longest single sleep: keys typed meanwhile are looked for at least this often.
 constexpr std::chrono::microseconds kLongestSleep{5000};
+// The pace is a rate: drawing further behind it than this (the process was stopped,
+// or the machine was busy) is not made up afterwards by racing.
+constexpr std::chrono::milliseconds kMostBehind{100};
 
 // The PC's costs, estimated for a 4.77 MHz 8088 with its 8087 (a clock of 0.21 us)
 // from the operations of each pass: a complex product (4 multiplications, 2 additions,
@@ -39,30 +42,32 @@ PcCost pc_cost(const plot::Operations& pass) {
   return {cycles * kCycleUs, kPixel * kCycleUs};
 }
 
-void PacedDisplay::picture_starts(const plot::PictureInfo& info) {
-  if (m_pace.pc) m_cost = pc_cost(info.pass);
-}
-
-PacedDisplay::PacedDisplay(std::unique_ptr<display::Display> inner, Pace pace, bool poll_while_waiting)
-    : m_inner(std::move(inner)), m_pace(pace), m_poll_while_waiting(poll_while_waiting) {}
-
-void PacedDisplay::pixel_plotted(const pc::Screens& screens, pc::Keyboard& keyboard) {
-  m_inner->pixel_plotted(screens, keyboard);
-  if (!m_started) {
+bool PaceModel::pixel_plotted() {
+  const bool starts = !m_started;
+  if (starts) {
     m_started = true;
-    m_start = Clock::now();
     m_owed_us = 0;
   }
   // The pixel's own time; key tests have added their passes' time.
   m_owed_us += m_pace.pc ? m_cost.pixel_us - m_cost.pass_us : 1e6 / m_pace.pixels_per_second;
+  return starts;
+}
+
+PacedDisplay::PacedDisplay(std::unique_ptr<display::Display> inner, Pace pace, bool poll_while_waiting)
+    : m_inner(std::move(inner)), m_model(pace), m_poll_while_waiting(poll_while_waiting) {}
+
+void PacedDisplay::pixel_plotted(const pc::Screens& screens, pc::Keyboard& keyboard) {
+  m_inner->pixel_plotted(screens, keyboard);
+  if (m_model.pixel_plotted()) m_start = Clock::now();
   for (;;) {
     if (keyboard.has_key() || keyboard.break_pending() || keyboard.input_ended()) {
       // A key stops the drawing at the next key test: no more waiting for this stretch.
-      restart();
+      m_model.restart();
       return;
     }
-    const auto due = m_start + std::chrono::microseconds(static_cast<long long>(m_owed_us));
+    const auto due = m_start + std::chrono::microseconds(static_cast<long long>(m_model.owed_us()));
     const auto now = Clock::now();
+    if (now - due > kMostBehind) m_start += now - due;  // the time lost does not count
     if (now >= due) return;
     std::this_thread::sleep_for(std::min<Clock::duration>(due - now, kLongestSleep));
     if (m_poll_while_waiting) m_inner->poll_keys(screens, keyboard);
@@ -70,12 +75,12 @@ void PacedDisplay::pixel_plotted(const pc::Screens& screens, pc::Keyboard& keybo
 }
 
 void PacedDisplay::wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) {
-  restart();
+  m_model.restart();
   m_inner->wait_for_key(screens, keyboard);
 }
 
 void PacedDisplay::mode_changed(const pc::Screens& screens) {
-  restart();
+  m_model.restart();
   m_inner->mode_changed(screens);
 }
 

@@ -34,6 +34,35 @@ struct PcCost {
 };
 PcCost pc_cost(const plot::Operations& pass);
 
+// The pace's model of time, on no clock of its own: how long the drawing of a stretch
+// (the pixels since drawing last started or was stopped) should have taken so far.
+// The native paced display sleeps until then; the web page gives the browser its turns.
+class PaceModel {
+ public:
+  explicit PaceModel(Pace pace) : m_pace(pace) {}
+
+  // The PC's pace is costed from the picture's pass.
+  void picture_starts(const plot::PictureInfo& info) {
+    if (m_pace.pc) m_cost = pc_cost(info.pass);
+  }
+  // A key test: one pass of the iteration follows it.
+  void key_tested() { m_owed_us += m_cost.pass_us; }
+  // A pixel was plotted; true when it starts a stretch, whose time the caller then
+  // takes from now.
+  bool pixel_plotted();
+  // The next pixel starts a new stretch (a wait for a key, a mode change, a key that
+  // stops the drawing).
+  void restart() { m_started = false; }
+  // Microseconds from the stretch's start at which the last pixel is due.
+  double owed_us() const { return m_owed_us; }
+
+ private:
+  Pace m_pace;
+  PcCost m_cost;
+  bool m_started = false;
+  double m_owed_us = 0;
+};
+
 // Also the observer of pictures that the program's scan announces (see run_program).
 class PacedDisplay : public display::Display, public plot::PictureObserver {
  public:
@@ -43,14 +72,14 @@ class PacedDisplay : public display::Display, public plot::PictureObserver {
 
   bool can_show_graphics() const override { return m_inner->can_show_graphics(); }
   void poll_keys(const pc::Screens& screens, pc::Keyboard& keyboard) override {
-    m_owed_us += m_cost.pass_us;
+    m_model.key_tested();
     m_inner->poll_keys(screens, keyboard);
   }
   void pixel_plotted(const pc::Screens& screens, pc::Keyboard& keyboard) override;
   void wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) override;
   void mode_changed(const pc::Screens& screens) override;
   void shut_down(const pc::Screens& screens) override { m_inner->shut_down(screens); }
-  void picture_starts(const plot::PictureInfo& info) override;
+  void picture_starts(const plot::PictureInfo& info) override { m_model.picture_starts(info); }
   void picture_stands(const plot::PictureInfo& /*info*/, const pc::GraphicsScreen& /*screen*/) override {}
   void report_failure(const std::string& message) override { m_inner->report_failure(message); }
   std::string failure() const override { return m_inner->failure(); }
@@ -59,16 +88,11 @@ class PacedDisplay : public display::Display, public plot::PictureObserver {
 
  private:
   using Clock = std::chrono::steady_clock;
-  // The next pixel starts a new stretch of drawing, timed from then.
-  void restart() { m_started = false; }
 
   std::unique_ptr<display::Display> m_inner;
-  Pace m_pace;
+  PaceModel m_model;
   bool m_poll_while_waiting;
-  PcCost m_cost;
-  bool m_started = false;
-  Clock::time_point m_start;
-  double m_owed_us = 0;  // how long the drawing so far should have taken
+  Clock::time_point m_start;  // when the stretch being drawn started
 };
 
 }  // namespace app

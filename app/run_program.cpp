@@ -6,9 +6,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "app/command_line.h"
@@ -33,18 +35,19 @@ constexpr int kInterrupted = 130;
 // Says `message` on standard error after the program's name; outside input that it
 // quotes is shown escaped.
 void say_error(const Program& program, const std::string& message) {
-  std::fprintf(stderr, "%s: %s\n", program.name, files::printable(message).c_str());
+  std::fprintf(stderr, "%s\n", files::wrapped(std::string(program.name) + ": " + files::printable(message)).c_str());
 }
 
+// The folder and every folder above it that is missing are made, as mkdir -p does.
 bool prepare_folder(const std::string& folder, std::string& error) {
-  struct stat info {};
-  if (stat(folder.c_str(), &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return true;
+  std::error_code failure;
+  if (std::filesystem::exists(folder, failure) && !std::filesystem::is_directory(folder, failure)) {
     error = folder + " is not a folder";
     return false;
   }
-  if (mkdir(folder.c_str(), 0777) == 0) return true;
-  error = "cannot make the folder " + folder + ": " + std::strerror(errno);
+  std::filesystem::create_directories(folder, failure);
+  if (std::filesystem::is_directory(folder)) return true;
+  error = "cannot make the folder " + folder + ": " + failure.message();
   return false;
 }
 

@@ -27,7 +27,7 @@ set(include_edges
   "app: pc complex plot dialogue files display render film version"
   "biomorph: pc complex plot dialogue render app"
   "radiolar: pc complex plot dialogue render app"
-  "web: pc complex plot dialogue files keys display biomorph radiolar"
+  "web: pc complex plot dialogue files keys display biomorph radiolar app"  # app: the pace model
   "tools: pc")
 # Folders of sources that are not layers of the programs.
 set(include_free_folders tests bench fuzz)

@@ -1,12 +1,17 @@
 #include "display/factory.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string_view>
 #include <new>
 #include <optional>
 
 #include "display/headless/headless_display.h"
+#include "files/printable.h"
 #include "display/terminal/terminal_factory.h"
 #if BIOMORPH_HAVE_WINDOW
 #include "display/window_loader.h"
@@ -64,18 +69,49 @@ MadeDisplay make_window(const DisplayRequest& request) {
 }
 #endif
 
-// With no display asked for: a user at a terminal gets the terminal, unless it cannot
-// show the pictures pixel-exact and a desktop is there, when a window serves better;
-// anyone else (a pipe, a script) gets the headless display reading standard input.
-// What the terminal said when asked is handed on to the terminal display. The window
-// module (and SDL with it) is loaded only when the terminal cannot show the pictures
-// exactly and a desktop is named.
-DisplayKind automatic_kind(TerminalProbe& probe) {
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return DisplayKind::headless;
+// Whether the program has no terminal at all and was not handed a key script: started
+// from a desktop's launcher (no controlling terminal, standard input not a pipe or a
+// file). A pipe or a file on standard input is a script, wherever it came from.
+bool started_without_terminal() {
+  if (isatty(STDIN_FILENO) || isatty(STDOUT_FILENO) || isatty(STDERR_FILENO)) return false;
+  struct stat input {};
+  if (fstat(STDIN_FILENO, &input) == 0 &&
+      (S_ISFIFO(input.st_mode) || S_ISREG(input.st_mode) || S_ISSOCK(input.st_mode))) {
+    return false;
+  }
+  const int tty = open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  if (tty >= 0) {
+    close(tty);
+    return false;
+  }
+  return true;
+}
+
+bool terminal_is_dumb() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::string_view(term) == "dumb";
+}
+
+// With no display asked for: a program started in a terminal runs in it (pictures in
+// character cells where it has no pixel protocol); a program started with no terminal
+// at all opens a window when a desktop is there; anyone else (a pipe, a script, a
+// terminal that cannot take a full-screen session) gets the headless display reading
+// standard input. Where the terminal cannot show the pictures pixel-exact and a window
+// could, what the terminal said is kept for the terminal display and the user hears of
+// --window. The window module (and SDL with it) is loaded only when no terminal is there.
+DisplayKind automatic_kind(TerminalProbe& probe, bool& window_could_serve) {
+  window_could_serve = false;
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
 #if BIOMORPH_HAVE_WINDOW
-  if (desktop_named()) {
+    if (started_without_terminal() && desktop_available()) return DisplayKind::window;
+#endif
+    return DisplayKind::headless;
+  }
+  if (terminal_is_dumb()) return DisplayKind::headless;
+#if BIOMORPH_HAVE_WINDOW
+  if (desktop_named() && window_module_present()) {
     probe = probe_terminal();
-    if (!probe.shows_pixels_exactly && desktop_available()) return DisplayKind::window;
+    window_could_serve = !probe.shows_pixels_exactly;
   }
 #else
   (void)probe;
@@ -83,28 +119,34 @@ DisplayKind automatic_kind(TerminalProbe& probe) {
   return DisplayKind::terminal;
 }
 
-}  // namespace
-
-// A user at a terminal hears where the session went when it is not that terminal: the
-// terminal itself gets a line when a window opens, standard error when it is headless.
-void tell_where_the_session_runs(const DisplayRequest& request, DisplayKind kind) {
+// A user at a terminal hears where the session went when it is not that terminal, and
+// of the window when this terminal shows the pictures only in character cells: one line
+// before the session on standard output, or on standard error for the headless display.
+void tell_where_the_session_runs(const DisplayRequest& request, DisplayKind kind, bool window_could_serve) {
   if (!isatty(STDIN_FILENO)) return;
-  if (kind == DisplayKind::window && isatty(STDOUT_FILENO)) {
-    std::printf("%s: the session runs in a desktop window, since this terminal cannot show the pictures "
-                "pixel-exact; closing the window ends the program.\n",
-                request.program.c_str());
+  if (kind == DisplayKind::terminal && window_could_serve) {
+    std::printf("%s\n", files::wrapped(request.program + ": pictures in character cells here; --window shows them "
+                                "pixel-exact.").c_str());
     std::fflush(stdout);
   } else if (kind == DisplayKind::headless) {
-    std::fprintf(stderr, "%s: the headless display runs, reading its key script from standard input, since "
-                 "standard output is not a terminal (--terminal or --window chooses another)\n",
-                 request.program.c_str());
+    const bool dumb = isatty(STDOUT_FILENO) && terminal_is_dumb();
+    const std::string why = dumb ? "this terminal (TERM=dumb) cannot take a full-screen session (--window chooses "
+                                   "another)"
+                                 : "standard output is not a terminal (--terminal or --window chooses another)";
+    std::fprintf(stderr, "%s\n",
+                 files::wrapped(request.program + ": the headless display runs, reading its key script from " +
+                                "standard input, since " + why).c_str());
   }
 }
 
+}  // namespace
+
 MadeDisplay make_display(const DisplayRequest& request) {
   TerminalProbe probe;
-  const DisplayKind kind = request.kind == DisplayKind::automatic ? automatic_kind(probe) : request.kind;
-  if (request.kind == DisplayKind::automatic) tell_where_the_session_runs(request, kind);
+  bool window_could_serve = false;
+  const DisplayKind kind =
+      request.kind == DisplayKind::automatic ? automatic_kind(probe, window_could_serve) : request.kind;
+  if (request.kind == DisplayKind::automatic) tell_where_the_session_runs(request, kind, window_could_serve);
   switch (kind) {
     case DisplayKind::terminal: return make_terminal_display(request, probe);
     case DisplayKind::window: return make_window(request);

@@ -15,6 +15,7 @@ LoadedWindowModule load() {
   loaded.found = found.found;
   if (found.entry == nullptr) {
     loaded.problem = found.problem;
+    if (!found.found) loaded.problem += "; an installed program gets it from the package biomorph-window";
     return loaded;
   }
   using Entry = const WindowModule* (*)();
@@ -30,6 +31,8 @@ LoadedWindowModule load() {
 }
 
 }  // namespace
+
+bool window_module_present() { return !modules::find_module(kWindowModuleFile).empty(); }
 
 const LoadedWindowModule& load_window_module() {
   static const LoadedWindowModule loaded = load();

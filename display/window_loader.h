@@ -21,4 +21,7 @@ struct LoadedWindowModule {
 // in its code); later calls give the same result.
 const LoadedWindowModule& load_window_module();
 
+// Whether a module file is in one of its places, without loading it.
+bool window_module_present();
+
 }  // namespace display

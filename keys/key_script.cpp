@@ -84,6 +84,13 @@ bool named_key(const std::string& name, ScriptItem& item) {
       }
     }
   }
+  // Alt with a letter, a digit, '-' or '=': {Alt-X}.
+  if (wanted.size() == 1 && modifiers.alt && !modifiers.ctrl && !modifiers.shift) {
+    const std::optional<pc::KeyCode> code = pc::alt_character(wanted[0]);
+    if (!code) return false;
+    item = key(*code);
+    return true;
+  }
   for (const auto& [n, named] : kKeyNames) {
     if (wanted == lower(n)) {
       const std::optional<pc::KeyCode> code = pc::key_code(named, modifiers);
@@ -265,8 +272,11 @@ bool write_key(const pc::Key& key, std::string& text) {
       return true;
     }
   }
+  // A printable character is itself (the named keys give control codes or scan codes).
+  const bool printable_character = !code.extended && code.code >= 0x20 && code.code != 0x7F;
   // The plainest name first: no modifier, then one, then two, then all three.
   for (const int count : {0, 1, 2, 3}) {
+    if (printable_character) break;
     for (int bits = 0; bits < 8; ++bits) {
       if (__builtin_popcount(static_cast<unsigned>(bits)) != count) continue;
       pc::Modifiers modifiers;
@@ -284,7 +294,16 @@ bool write_key(const pc::Key& key, std::string& text) {
       }
     }
   }
-  if (code.extended || code.code == 0 || code.code == '\n' || code.code == '\r') return false;
+  if (code.extended) {
+    for (const char c : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-=")) {
+      if (pc::alt_character(c) == code) {
+        text = std::string("{Alt-") + c + "}";
+        return true;
+      }
+    }
+    return false;
+  }
+  if (code.code == 0 || code.code == '\n' || code.code == '\r') return false;
   if (code.code < 0x80) {
     text = std::string(1, static_cast<char>(code.code));
     return true;

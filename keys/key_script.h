@@ -1,5 +1,6 @@
 // The key script: the keys a typist would press, one per character, with {NAME} for
-// special keys (Shift-, Ctrl- and Alt- before a name: {Shift-F6}), {after-pixels N} and
+// special keys (Shift-, Ctrl- and Alt- before a name: {Shift-F6}; {Alt-X} for Alt with a
+// letter, a digit, '-' or '='), {after-pixels N} and
 // {after-polls N} to time the next key during drawing, and {snap NAME} to save the
 // screen. The headless display replays it; the web page replays its links in it and
 // writes the keys typed in it. A script is checked whole before the program starts,
@@ -51,7 +52,8 @@ bool read_key_script(const std::string& path, std::string& text, std::string& re
 
 // The script's text for one key, so that parsing it gives the same key back: the
 // character itself, "\n" for Enter, {NAME} for a named key, with the modifiers that
-// give its code ({Shift-F1}, {Ctrl-Enter}), {Ctrl-C} for the break key. False, with
+// give its code ({Shift-F1}, {Ctrl-Enter}), {Alt-X} for Alt with a character, {Ctrl-C}
+// for the break key. False, with
 // `text` untouched, for a code that no key of the notation gives.
 bool write_key(const pc::Key& key, std::string& text);
 

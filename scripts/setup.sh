@@ -37,7 +37,8 @@ test_packages=(
   libdeflate-dev             # the PNG encoder benchmark: libdeflate against zlib
   # end-to-end tests of the displays
   tmux xvfb xterm xdotool x11-apps imagemagick
-  python3                    # the test scripts (standard library only)
+  kitty konsole mlterm python3-numpy  # the other emulators the sessions run in; comparing their screenshots
+  python3                    # the test scripts (standard library only, but for numpy in the emulator test)
   pngcheck                   # the --render tests: every file passes it
   ffmpeg                     # the films' tests: ffprobe and ffmpeg read the videos back
   # packaging and the tests of the installed programs

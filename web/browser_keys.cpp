@@ -27,11 +27,18 @@ KeyAction pc_key(const pc::Key& key) { return {KeyAction::Kind::key, key}; }
 
 KeyAction from_code(const std::optional<pc::KeyCode>& code) { return code ? pc_key(*code) : KeyAction{}; }
 
+bool is_browser_shortcut(std::string_view key, BrowserModifiers modifiers) {
+  if (modifiers.meta || key == "F11" || key == "F12") return true;
+  if (modifiers.alt && !modifiers.ctrl && (key == "ArrowLeft" || key == "ArrowRight" || key == "Home")) return true;
+  return modifiers.ctrl && !modifiers.alt && (key == "Tab" || key == "PageUp" || key == "PageDown");
+}
+
 }  // namespace
 
 KeyAction translate_key_down(std::string_view key, char32_t character, BrowserModifiers modifiers) {
-  if (modifiers.meta) return {};
+  if (is_browser_shortcut(key, modifiers)) return {};
   if (key == "PrintScreen") return {KeyAction::Kind::print_screen, {}};
+  if (key == "Escape") return {KeyAction::Kind::leave, {}};
   const pc::Modifiers held{modifiers.shift, modifiers.ctrl, modifiers.alt};
   for (const KeyName& name : kKeyNames) {
     if (name.name == key) return from_code(pc::key_code(name.key, held));
@@ -50,7 +57,7 @@ KeyAction translate_key_down(std::string_view key, char32_t character, BrowserMo
   }
   if (modifiers.alt) return from_code(pc::alt_character(c));
   if (c == 'c' || c == 'C') return pc_key(pc::Key::break_key());
-  return from_code(pc::ctrl_letter(c));
+  return {};  // Ctrl with another letter is the browser's (Ctrl-L, Ctrl-R, Ctrl-F, ...)
 }
 
 std::optional<std::uint8_t> translate_typed_character(char32_t character) {

@@ -25,6 +25,7 @@ struct KeyAction {
     none,          // the PC has no code for it: the browser may have it
     key,           // a PC key (the break key included) in `key`
     print_screen,  // PrtSc: the page saves the picture
+    leave,         // Esc: the way out of the screen, to the page's controls
   };
   Kind kind = Kind::none;
   pc::Key key;
@@ -33,7 +34,10 @@ struct KeyAction {
 };
 
 // `key` is KeyboardEvent.key; `character` is its one Unicode character when it is one
-// (the key types text), else 0.
+// (the key types text), else 0. The browser keeps its own shortcuts that the programs
+// never read: F11, F12, Ctrl with a letter (Ctrl-C, the break key, excepted), Alt with
+// the arrows or Home (history), Ctrl with Tab, PgUp or PgDn (tabs), and all of Meta's.
+// Esc, which the programs never need either, is the way out of the screen.
 KeyAction translate_key_down(std::string_view key, char32_t character, BrowserModifiers modifiers);
 
 // A character typed into the page's text field (the phone's on-screen keyboard): its

@@ -6,9 +6,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "app/paced_display.h"
 #include "display/screen_files.h"
+#include "files/picture_texts.h"
+#include "files/printable.h"
 #include "pc/console.h"
 #include "plot/picture.h"
 #include "web/browser_keys.h"
@@ -30,8 +34,12 @@ struct Session {
   std::unique_ptr<web::WebDisplay> display;
   std::vector<std::uint8_t> picture;  // the last picture that stood, as its file
   std::string script;                 // the keys delivered so far, as a key script
+  std::size_t script_at_picture = 0;  // its length when the last picture stood
+  bool picture_stood = false;
+  std::string description;            // what the last picture shows, in words
   std::string error;                  // why the link's key script was refused
   std::string picture_error;          // why the last picture has no file
+  std::optional<app::Pace> pace;      // drawing as fast as it goes, or at this pace
 };
 Session& session() {
   static Session s;
@@ -40,14 +48,46 @@ Session& session() {
 
 EM_JS(void, page_picture_stands, (), { Module.page.pictureStands(); });
 
+// A picture in words, from the texts its file carries: "biomorph: Z <- Z^3 + C, origin
+// -2 -2 (real, imaginary), side 4".
+std::string describe(const plot::PictureInfo& info) {
+  std::string title, origin, side;
+  const std::vector<files::PngText> texts =
+      files::picture_texts(info.program, info.method, info.origin_x, info.origin_y, info.side);
+  for (const files::PngText& text : texts) {
+    if (text.keyword == "Title") title = text.text;
+    if (text.keyword == "Origin") origin = text.text;
+    if (text.keyword == "Side") side = text.text;
+  }
+  return title + ", origin " + origin + " (real, imaginary), side " + side;
+}
+
+// A NUL in a link would cut its keys short where the page hands them over: it is
+// refused, as the key script names a fault, by its line.
+bool refuse_nul(std::string_view text, std::string& error) {
+  const std::size_t at = text.find('\0');
+  if (at == std::string_view::npos) return false;
+  std::size_t line = 1;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) ++line;
+  }
+  error = "line " + std::to_string(line) + ": a NUL character, which no key types";
+  return true;
+}
+
 // Keeps the file of every picture that stands, as --save would write it, for the
-// page's "Save picture".
+// page's "Save picture", and tells the display's pace of each picture that starts.
 class PictureKeeper : public plot::PictureObserver {
  public:
   PictureKeeper(std::vector<std::uint8_t>& file, std::string& error) : m_file(file), m_error(error) {}
+  void picture_starts(const plot::PictureInfo& info) override { session().display->picture_starts(info); }
   void picture_stands(const plot::PictureInfo& info, const pc::GraphicsScreen& screen) override {
+    Session& s = session();
     m_error.clear();
     m_file = display::picture_png(info, screen, m_error);
+    s.picture_stood = true;
+    s.script_at_picture = s.display->keys().script().size();
+    s.description = describe(info);
     page_picture_stands();
   }
 
@@ -59,7 +99,10 @@ class PictureKeeper : public plot::PictureObserver {
 int run(keys::KeyScript replay) {
   Session& s = session();
   s.display = std::make_unique<web::WebDisplay>(std::move(replay));
+  s.display->set_pace(s.pace);
   s.picture.clear();
+  s.picture_stood = false;
+  s.description.clear();
   pc::Machine machine(*s.display);
   PictureKeeper keeper(s.picture, s.picture_error);
   plot::observe_pictures(&keeper);
@@ -68,6 +111,9 @@ int run(keys::KeyScript replay) {
   s.display->shut_down(machine.screens());
   plot::observe_pictures(nullptr);
   s.script = s.display->keys().script();
+  // A link made after the end replays to the last picture, which then stands, and
+  // leaves the answers that ended the program to whoever opens it.
+  if (s.picture_stood) s.script.resize(s.script_at_picture);
   s.display.reset();
   return end;
 }
@@ -76,28 +122,53 @@ int run(keys::KeyScript replay) {
 
 extern "C" {
 
-// Runs one session; the key script `replay` (from a shared link, may be empty) is
-// typed first. Returns a SessionEnd.
-EMSCRIPTEN_KEEPALIVE int web_run(const char* replay) {
+// Runs one session; the key script `replay` of `length` bytes (from a shared link, may
+// be empty) is typed first. Returns a SessionEnd.
+EMSCRIPTEN_KEEPALIVE int web_run(const char* replay, int length) {
   Session& s = session();
+  const std::string_view text(replay, static_cast<std::size_t>(length));
   s.error.clear();
   s.script.clear();
-  std::optional<keys::KeyScript> script = keys::KeyScript::parse(replay, s.error);
-  if (!script) return kBadScript;
+  std::optional<keys::KeyScript> script;
+  if (!refuse_nul(text, s.error)) script = keys::KeyScript::parse(std::string(text), s.error);
+  if (!script) {
+    s.error = files::printable(s.error);
+    return kBadScript;
+  }
   return run(std::move(*script));
 }
 
 EMSCRIPTEN_KEEPALIVE const char* web_error() { return session().error.c_str(); }
 
+// The pace from the next pixel on: "" as fast as it goes, else what --pace takes
+// ("pc", or pixels a second). Returns 0, and keeps the pace, when `text` is no pace.
+EMSCRIPTEN_KEEPALIVE int web_set_pace(const char* text) {
+  Session& s = session();
+  const std::string wanted(text);
+  std::optional<app::Pace> pace;
+  if (!wanted.empty()) {
+    pace = app::parse_pace(wanted);
+    if (!pace) return 0;
+  }
+  s.pace = pace;
+  if (s.display) s.display->set_pace(pace);
+  return 1;
+}
+
+// What the last picture that stood shows, in words ("" before the first).
+EMSCRIPTEN_KEEPALIVE const char* web_picture_description() { return session().description.c_str(); }
+
 // A keydown: `character` is the one character KeyboardEvent.key types, else 0;
 // `modifiers` bit 0 Shift, 1 Ctrl, 2 Alt, 3 Meta. Returns 0 when the key is none of
-// the PC's (the browser may have it), 1 when it went to the program, 2 for PrtSc.
+// the PC's (the browser may have it), 1 when it went to the program, 2 for PrtSc,
+// 3 for Esc, the way out of the screen.
 EMSCRIPTEN_KEEPALIVE int web_key_down(const char* key, int character, int modifiers) {
   const web::KeyAction action = web::translate_key_down(
       key, static_cast<char32_t>(character),
       {(modifiers & 1) != 0, (modifiers & 2) != 0, (modifiers & 4) != 0, (modifiers & 8) != 0});
   if (action.kind == web::KeyAction::Kind::none) return 0;
   if (action.kind == web::KeyAction::Kind::print_screen) return 2;
+  if (action.kind == web::KeyAction::Kind::leave) return 3;
   if (session().display) session().display->type(action.key);
   return 1;
 }

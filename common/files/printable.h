@@ -8,8 +8,14 @@
 
 namespace files {
 
-// `text` with control characters (C0, DEL and C1) and bytes that are not UTF-8 written
-// as \xHH; printable UTF-8 text is kept as it is.
+// `text` with control characters (C0, DEL and C1), the invisible format characters
+// (bidirectional controls such as U+202E, zero-width characters) and bytes that are not
+// UTF-8 written as \xHH, byte by byte; printable UTF-8 text is kept as it is.
 std::string printable(std::string_view text);
+
+// `text` broken into lines of at most `width` characters between words, for a message
+// that must not wrap in an 80-column terminal; its own line ends are kept, and a word
+// longer than a line stands alone on its line.
+std::string wrapped(std::string_view text, std::size_t width = 80);
 
 }  // namespace files

@@ -103,18 +103,19 @@ std::string damaged(const std::string& path) {
 
 const char* installed_module_folder() { return BIOMORPH_MODULES_FROM_BINDIR; }
 
+std::string find_module(const std::string& file) {
+  const std::string folder = program_folder();
+  if (folder.empty()) return {};
+  // Next to the program (the build tree), then the installed lib folder.
+  for (const std::string& place : {folder + "/" + file, folder + "/" + BIOMORPH_MODULES_FROM_BINDIR + "/" + file}) {
+    if (::access(place.c_str(), F_OK) == 0) return place;
+  }
+  return {};
+}
+
 LoadedModule load_module(const std::string& file, const char* entry, const std::string& what) {
   LoadedModule loaded;
-  const std::string folder = program_folder();
-  if (!folder.empty()) {
-    // Next to the program (the build tree), then the installed lib folder.
-    for (const std::string& place : {folder + "/" + file, folder + "/" + BIOMORPH_MODULES_FROM_BINDIR + "/" + file}) {
-      if (::access(place.c_str(), F_OK) == 0) {
-        loaded.path = place;
-        break;
-      }
-    }
-  }
+  loaded.path = find_module(file);
   if (loaded.path.empty()) {
     loaded.problem = "this build has no " + what.substr(what.find(' ') + 1) + " (" + file +
                      " is neither next to the program nor in " + BIOMORPH_MODULES_FROM_BINDIR + " from it)";

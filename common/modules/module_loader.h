@@ -23,6 +23,10 @@ struct LoadedModule {
 // messages ("the window display").
 LoadedModule load_module(const std::string& file, const char* entry, const std::string& what);
 
+// Where `file` would be loaded from (the first of its places that holds a file), without
+// loading it; empty when it is in none.
+std::string find_module(const std::string& file);
+
 // The folder, relative to the programs' own, where an installation keeps its modules.
 const char* installed_module_folder();
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cmath>
+#include <type_traits>
 #include <utility>
 
 #include "complex/complex.h"
@@ -32,36 +33,39 @@ int colour_by_both_parts(Real x, Real y) {
   return (fabs(x) < 10.0 || fabs(y) < 10.0) ? 0 : 3;
 }
 
-// The programs' arithmetic, through the operations of complex.h.
-struct ExactArithmetic {
+// The programs' arithmetic, through the operations of complex.h, every one in the
+// format E.
+template <class E = pc::Extended>
+struct ExactArithmeticIn {
   using Z = complex;
   Z constant(const complex& c) const { return c; }
   Z add(const Z& a, const Z& b) const {
     Z sum;
-    add_complex_numbers(&a, &b, &sum);
+    add_complex_numbers<E>(&a, &b, &sum);
     return sum;
   }
   Z multiply(const Z& a, const Z& b) const {
     Z product;
-    multiply_complex_numbers(&a, &b, &product);
+    multiply_complex_numbers<E>(&a, &b, &product);
     return product;
   }
   Z sin(const Z& z) const {
     Z out;
-    sin_complex_numbers(&z, &out);
+    sin_complex_numbers<E>(&z, &out);
     return out;
   }
   Z sinh(const Z& z) const {
     Z out;
-    sinh_complex_numbers(&z, &out);
+    sinh_complex_numbers<E>(&z, &out);
     return out;
   }
   Z e_to_z(const Z& z) const {
     Z out;
-    ez_complex_numbers(&z, &out);
+    ez_complex_numbers<E>(&z, &out);
     return out;
   }
 };
+using ExactArithmetic = ExactArithmeticIn<>;
 
 // An arithmetic that computes nothing and counts the operations of what it is given.
 struct OperationCount {
@@ -86,18 +90,31 @@ Operations operations_of_a_pass() {
 // Iterates `z` in place by the description, at most kPasses passes, each after a key
 // test when kTestKeys. Returns the step counter: the pass of the escape (1 to 11), 12
 // when z never escaped, or the pass that a waiting key prevented.
-template <class Method, bool kTestKeys = true>
-int iterate(complex& z) {
-  ExactArithmetic arithmetic;
+template <class Method, bool kTestKeys, class E>
+int iterate_in(complex& z) {
+  ExactArithmeticIn<E> arithmetic;
   const complex c = Method::constant;
   int i = 1;
   while (i <= kPasses) {
     if (kTestKeys && pc::kbhit()) break;
     z = Method::step(arithmetic, z, c);
-    if (pc::hypot(z.x, z.y) > kEscapeModulus) break;
+    if (pc::hypot<E>(z.x, z.y) > kEscapeModulus) break;
     i = i + 1;
   }
   return i;
+}
+
+// The iteration is in the extended format, or, for a description whose pass uses the
+// elementary functions, in the format the build takes for those (pc::FunctionExtended).
+template <class Method, bool kTestKeys = true>
+int iterate(complex& z) {
+  if constexpr (std::is_same_v<pc::Extended, pc::FunctionExtended>) {
+    return iterate_in<Method, kTestKeys, pc::Extended>(z);
+  } else {
+    const Operations pass = operations_of_a_pass<Method>();
+    if (pass.sines + pass.exponentials > 0) return iterate_in<Method, kTestKeys, pc::FunctionExtended>(z);
+    return iterate_in<Method, kTestKeys, pc::Extended>(z);
+  }
 }
 
 // The colour of the point whose start value is `z`, by the description.

@@ -59,11 +59,12 @@ std::string terminal_queries(std::string_view term, bool inside_tmux) {
   if (term == "linux") return "\x1b[c";
   return std::string(inside_tmux ? "" : "\x1b_Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA\x1b\\") +  // kitty graphics
          "\x1b[>0q"                                  // XTVERSION
-         "\x1b[?2;1;0S"                              // XTSMGRAPHICS: the largest sixel image
          "\x1b[16t"                                  // cell size in pixels
          "\x1b[14t"                                  // text area in pixels
          "\x1b[c";                                   // primary device attributes
 }
+
+std::string graphics_limit_query() { return std::string(kGraphicsLimitQuery) + "\x1b[c"; }
 
 TerminalAnswers parse_answers(std::string_view bytes) {
   TerminalAnswers answers;
@@ -165,23 +166,32 @@ TerminalCapabilities choose_capabilities(const TerminalEnvironment& environment,
       *warning = "BIOMORPH_GRAPHICS=" + files::printable(forced) +
                  " is not one of kitty, sixel, iterm, cells; the terminal's own answers decide";
     }
-    // tmux passes none of these images through, but may show sixel itself: then it says so.
-    if ((answers && answers->kitty_graphics) || (kitty_by_name && !environment.inside_tmux)) {
+    // What each terminal is known to draw comes first: kitty's own graphics in kitty,
+    // iTerm2 images where named, then sixel wherever the terminal says it has it (Konsole
+    // answers the kitty query too, and draws only part of kitty's protocol), and kitty
+    // graphics last for a terminal that answers only that query. tmux passes none of
+    // these images through, but may show sixel itself: then it says so.
+    if (kitty_by_name && !environment.inside_tmux) {
       capabilities.protocol = GraphicsProtocol::kitty;
     } else if (iterm_by_name && !environment.inside_tmux) {
       capabilities.protocol = GraphicsProtocol::iterm;
     } else if (answers && answers->sixel) {
       capabilities.protocol = GraphicsProtocol::sixel;
+    } else if (answers && answers->kitty_graphics) {
+      capabilities.protocol = GraphicsProtocol::kitty;
     }
   }
   return capabilities;
 }
 
-TerminalAnswers query_terminal(int input_fd, int output_fd, const TerminalEnvironment& environment, int timeout_ms) {
-  const std::string queries = terminal_queries(environment.term, environment.inside_tmux);
+namespace {
+
+// Sends `queries` and collects what comes back until the device attributes' answer
+// (always the last query) or the deadline.
+std::string exchange(int input_fd, int output_fd, const std::string& queries,
+                     std::chrono::steady_clock::time_point deadline) {
   if (!write_fully(output_fd, queries.data(), queries.size())) return {};
   std::string received;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) break;
@@ -196,7 +206,24 @@ TerminalAnswers query_terminal(int input_fd, int output_fd, const TerminalEnviro
     received.append(buffer, static_cast<std::size_t>(n));
     if (parse_answers(received).device_attributes) break;
   }
-  return parse_answers(received);
+  return received;
+}
+
+}  // namespace
+
+TerminalAnswers query_terminal(int input_fd, int output_fd, const TerminalEnvironment& environment, int timeout_ms) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  TerminalAnswers answers =
+      parse_answers(exchange(input_fd, output_fd, terminal_queries(environment.term, environment.inside_tmux), deadline));
+  // Only a terminal that has sixel is asked its largest sixel image: others (kitty)
+  // would take the query for a fault.
+  if (answers.sixel && environment.term != "linux") {
+    TerminalAnswers limit = parse_answers(exchange(input_fd, output_fd, graphics_limit_query(), deadline));
+    answers.graphics_max_width_px = limit.graphics_max_width_px;
+    answers.graphics_max_height_px = limit.graphics_max_height_px;
+    answers.other_input += limit.other_input;
+  }
+  return answers;
 }
 
 }  // namespace display::terminal

@@ -35,6 +35,12 @@ struct TerminalAnswers {
 // tmux the kitty graphics query is left out: tmux would show it as the pane's title.
 std::string terminal_queries(std::string_view term, bool inside_tmux);
 
+// XTSMGRAPHICS "read maximum": the largest sixel image the terminal draws. Asked only
+// of a terminal that has sixel, after the first queries, and again after a resize.
+inline constexpr char kGraphicsLimitQuery[] = "\x1b[?2;4;0S";
+// The same, followed by the device attributes query that marks the end of the answers.
+std::string graphics_limit_query();
+
 // Reads the answers in `bytes` (everything received since the queries were sent).
 TerminalAnswers parse_answers(std::string_view bytes);
 
@@ -68,7 +74,8 @@ TerminalCapabilities choose_capabilities(const TerminalEnvironment& environment,
 bool should_query(const TerminalEnvironment& environment);
 
 // Sends the queries on a terminal already in raw mode and collects the answers for at
-// most `timeout_ms` (less when the device attributes arrive sooner).
+// most `timeout_ms` (less when the device attributes arrive sooner); a terminal that
+// has sixel is then asked its largest sixel image within the same time.
 TerminalAnswers query_terminal(int input_fd, int output_fd, const TerminalEnvironment& environment, int timeout_ms);
 
 }  // namespace display::terminal

@@ -86,6 +86,15 @@ void csi_key(std::string_view parameters, char final_byte, int extra, std::vecto
     push_named(out, *letter_key(static_cast<char>(final_byte - 'a' + 'A')), kShift | extra);
     return;
   }
+  // XTSMGRAPHICS' answer, CSI ? 2 ; 0 ; width ; height S: the largest sixel image.
+  if (final_byte == 'S') {
+    const std::optional<CsiParameters> answer = csi_parameters(parameters);
+    if (answer && answer->marker == '?' && answer->numbers.size() == 4 && answer->numbers[0] == 2 &&
+        answer->numbers[1] == 0) {
+      out.push_back({KeyEvent::Kind::graphics_limit, {}, answer->numbers[2], answer->numbers[3]});
+    }
+    return;
+  }
   const std::optional<std::vector<int>> read = key_parameters(parameters);
   if (!read) return;
   const std::vector<int>& numbers = *read;

@@ -19,12 +19,16 @@
 
 namespace display::terminal {
 
-// What a run of bytes means: a PC key (the break key, Ctrl-C, included), or Ctrl-Z,
-// which suspends the program as a terminal does.
+// What a run of bytes means: a PC key (the break key, Ctrl-C, included), Ctrl-Z,
+// which suspends the program as a terminal does, or a terminal's answer for the display.
 struct KeyEvent {
-  enum class Kind { key, suspend };
+  // graphics_limit: not a key but the terminal's answer to XTSMGRAPHICS (asked again
+  // after a resize), the largest sixel image in `width_px` x `height_px`.
+  enum class Kind { key, suspend, graphics_limit };
   Kind kind = Kind::key;
-  pc::Key key;  // for Kind::key
+  pc::Key key;       // for Kind::key
+  int width_px = 0;  // for Kind::graphics_limit
+  int height_px = 0;
 
   bool operator==(const KeyEvent&) const = default;
 };

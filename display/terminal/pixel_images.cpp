@@ -220,33 +220,17 @@ std::string pixel_band(GraphicsProtocol protocol, const pc::GraphicsScreen& scre
   const BandPixels pixels = band_pixels(screen, placement, band);
   switch (protocol) {
     case GraphicsProtocol::kitty:
-      return kitty_command("a=f,i=1,r=1,q=2,f=24,o=z,x=0,y=" + std::to_string(pixels.top_px) +
-                               ",s=" + std::to_string(pixels.width) + ",v=" + std::to_string(pixels.height),
+      // An image of its own for each band, numbered by the band, at the cursor (C=1
+      // leaves the cursor there; q=2 asks for no answers): sent again, it replaces the
+      // band's image. Konsole draws these, as kitty does; it draws no edits of an image.
+      return kitty_command("a=T,i=" + std::to_string(band + 1) + ",p=1,q=2,C=1,f=24,o=z,s=" +
+                               std::to_string(pixels.width) + ",v=" + std::to_string(pixels.height),
                            band_rgb(pixels));
     case GraphicsProtocol::sixel: return sixel_band(pixels);
     case GraphicsProtocol::iterm: return iterm_band(pixels);
     case GraphicsProtocol::cells: break;
   }
   return {};
-}
-
-std::string kitty_start(const PixelPlacement& placement) {
-  const int width = placement.width_px();
-  const int height = placement.band_height_px() * placement.bands();
-  // The same few kilobytes for every picture of a size: compressed once.
-  static thread_local int made_width = 0;
-  static thread_local int made_height = 0;
-  static thread_local std::string made;
-  if (width != made_width || height != made_height) {
-    const std::vector<std::uint8_t> black(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, 0);
-    // One image and one placement, both numbered 1; C=1 leaves the cursor where it is,
-    // q=2 asks for no answers.
-    made = kitty_command("a=T,f=24,o=z,i=1,p=1,q=2,C=1,s=" + std::to_string(width) + ",v=" + std::to_string(height),
-                         black);
-    made_width = width;
-    made_height = height;
-  }
-  return made;
 }
 
 }  // namespace display::terminal

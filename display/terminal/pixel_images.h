@@ -41,12 +41,9 @@ PixelPlacement choose_pixel_placement(GraphicsProtocol protocol, int columns, in
                                       int limit_width_px, int limit_height_px);
 
 // The bytes that draw band `band` of the placement, the cursor already at its first
-// cell. kitty: an edit of the image that kitty_start made.
+// cell. kitty: the band's own image, which replaces the one sent for the band before.
 std::string pixel_band(GraphicsProtocol protocol, const pc::GraphicsScreen& screen, const PixelPlacement& placement,
                        int band);
-
-// kitty: the black image of the placement's size, at the cursor, that bands then edit.
-std::string kitty_start(const PixelPlacement& placement);
 
 // Removes every kitty image (used when the screen returns to text).
 inline constexpr char kKittyDeleteAll[] = "\x1b_Ga=d,q=2\x1b\\";

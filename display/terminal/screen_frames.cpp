@@ -249,31 +249,123 @@ char32_t cell_symbol(SymbolSet symbols, std::uint8_t pattern) {
 
 namespace {
 
-// Writes the graphics screen's printed text into `frame` as text, run by run, each at
-// the place it has relative to the picture: runs left of the picture end where they end
-// on the screen, runs right of it begin where they begin, others keep their centre.
-// Rows keep their order: a row that would fall on the row of the one before moves down.
-void write_labels(const pc::CellGrid& text, const CellGeometry& geometry, CellFrame& frame) {
-  const std::uint32_t text_rgb = pc::kPaletteRgb[pc::kTextColour];
-  const auto blank = [&](int column, int row) {
+// One piece of a row's labels: its columns on the screen's grid, first to one past
+// the last.
+struct LabelPiece {
+  int column = 0;
+  int end = 0;
+};
+
+// The pieces of one text row: runs apart where kRunGap blanks stand between them, and a
+// run that reaches over the picture split at its blanks so that its numbers wholly left
+// or right of the picture (the axis values) keep to the picture's edges on their own.
+std::vector<LabelPiece> label_pieces(const pc::CellGrid& text, int row) {
+  const auto blank = [&](int column) {
     const std::uint8_t c = text.at(column, row);
     return c == ' ' || c == 0;
   };
+  const auto left_of_picture = [](int end) { return kGlyphSize * (end - 1) <= kPictureFirstX; };
+  const auto right_of_picture = [](int column) { return kGlyphSize * (column - 1) > kPictureLastX; };
+  const auto number_between = [&](int from, int to) {
+    for (int c = from; c < to; ++c) {
+      if (text.at(c, row) >= '0' && text.at(c, row) <= '9') return true;
+    }
+    return false;
+  };
+  std::vector<LabelPiece> pieces;
+  int column = 1;
+  while (column <= text.columns()) {
+    if (blank(column)) {
+      ++column;
+      continue;
+    }
+    int end = column;  // one past the run
+    for (int gap = 0; end <= text.columns() && gap < kRunGap; ++end) gap = blank(end) ? gap + 1 : 0;
+    while (blank(end - 1)) --end;
+    if (!left_of_picture(end) && !right_of_picture(column)) {
+      // Words of the run, from the left and from the right, that lie beside the picture.
+      int middle = column;
+      for (int word_end = column; word_end < end; ++word_end) {
+        if (!blank(word_end) || blank(word_end - 1) || word_end == column) continue;
+        if (!left_of_picture(word_end) || !number_between(middle, word_end)) break;
+        pieces.push_back({middle, word_end});
+        middle = word_end;
+        while (blank(middle)) ++middle;
+      }
+      int middle_end = end;
+      std::vector<LabelPiece> right;
+      for (int word = end - 1; word > middle; --word) {
+        if (blank(word) || !blank(word - 1)) continue;
+        if (!right_of_picture(word) || !number_between(word, middle_end)) break;
+        right.insert(right.begin(), {word, middle_end});
+        middle_end = word;
+        while (blank(middle_end - 1)) --middle_end;
+      }
+      pieces.push_back({middle, middle_end});
+      pieces.insert(pieces.end(), right.begin(), right.end());
+    } else {
+      pieces.push_back({column, end});
+    }
+    column = end;
+  }
+  return pieces;
+}
+
+// Whether a text row holds one character alone at `column` and nothing else: a letter
+// of a vertical label.
+bool lone_character_at(const pc::CellGrid& text, int row, int& column) {
+  int found = 0;
+  for (int c = 1; c <= text.columns(); ++c) {
+    const std::uint8_t ch = text.at(c, row);
+    if (ch == ' ' || ch == 0) continue;
+    if (found != 0) return false;
+    found = c;
+  }
+  column = found;
+  return found != 0;
+}
+
+// Writes the graphics screen's printed text into `frame` as text, piece by piece, each
+// at the place it has relative to the picture: pieces left of the picture end where they
+// end on the screen, pieces right of it begin where they begin, others keep their
+// centre; pieces of a row never overlap. Rows keep their order: a row that would fall on
+// the row of the one before moves down. A vertical label (a letter a row, blank rows
+// between its words) keeps even spacing: one step for every row of the screen, centred
+// where it stands.
+void write_labels(const pc::CellGrid& text, const CellGeometry& geometry, CellFrame& frame) {
+  const std::uint32_t text_rgb = pc::kPaletteRgb[pc::kTextColour];
   std::vector<int> rows_with_text;
   for (int row = 1; row <= text.rows(); ++row) {
-    for (int column = 1; column <= text.columns(); ++column) {
-      if (!blank(column, row)) {
-        rows_with_text.push_back(row);
-        break;
+    if (!label_pieces(text, row).empty()) rows_with_text.push_back(row);
+  }
+  const double cell_rows_per_text_row = static_cast<double>(geometry.rows) * kGlyphSize / pc::kGraphicsHeight;
+  const auto natural_row = [&](int row) {
+    return (kGlyphSize * row - kGlyphSize / 2) * geometry.rows / pc::kGraphicsHeight;
+  };
+  std::vector<int> target(rows_with_text.size());
+  for (std::size_t i = 0; i < rows_with_text.size(); ++i) target[i] = natural_row(rows_with_text[i]);
+  // Vertical labels: runs of rows, each a lone character in one column, at most one
+  // blank row apart.
+  const int step = std::max(1, static_cast<int>(std::lround(cell_rows_per_text_row)));
+  for (std::size_t first = 0; first < rows_with_text.size();) {
+    int column = 0;
+    int next_column = 0;
+    std::size_t last = first;
+    if (lone_character_at(text, rows_with_text[first], column)) {
+      while (last + 1 < rows_with_text.size() && rows_with_text[last + 1] - rows_with_text[last] <= 2 &&
+             lone_character_at(text, rows_with_text[last + 1], next_column) && next_column == column) {
+        ++last;
       }
     }
+    if (last - first >= 2) {
+      const int span = (rows_with_text[last] - rows_with_text[first]) * step;
+      const int centre = (natural_row(rows_with_text[first]) + natural_row(rows_with_text[last]) + 1) / 2;
+      const int top = std::max(0, centre - span / 2);
+      for (std::size_t i = first; i <= last; ++i) target[i] = top + (rows_with_text[i] - rows_with_text[first]) * step;
+    }
+    first = last + 1;
   }
-  std::vector<int> target(rows_with_text.size());
-  for (std::size_t i = 0; i < rows_with_text.size(); ++i) {
-    const int centre_y = kGlyphSize * rows_with_text[i] - kGlyphSize / 2;
-    target[i] = centre_y * geometry.rows / pc::kGraphicsHeight;
-    if (i > 0) target[i] = std::max(target[i], target[i - 1] + 1);
-  }
+  for (std::size_t i = 1; i < target.size(); ++i) target[i] = std::max(target[i], target[i - 1] + 1);
   for (std::size_t i = target.size(); i-- > 0;) {
     const int last = i + 1 < target.size() ? target[i + 1] - 1 : geometry.rows - 1;
     target[i] = std::max(0, std::min(target[i], last));
@@ -283,18 +375,11 @@ void write_labels(const pc::CellGrid& text, const CellGeometry& geometry, CellFr
   for (std::size_t i = 0; i < rows_with_text.size(); ++i) {
     const int row = rows_with_text[i];
     const int y = geometry.top + target[i] + 1;
-    int column = 1;
-    while (column <= text.columns()) {
-      if (blank(column, row)) {
-        ++column;
-        continue;
-      }
-      int end = column;  // one past the run
-      for (int gap = 0; end <= text.columns() && gap < kRunGap; ++end) gap = blank(end, row) ? gap + 1 : 0;
-      while (blank(end - 1, row)) --end;
-      const int length = end - column;
-      const int first_x = kGlyphSize * (column - 1);
-      const int end_x = kGlyphSize * (end - 1);
+    int free_from = 1;  // the first column of the frame that no piece of this row holds
+    for (const LabelPiece& piece : label_pieces(text, row)) {
+      const int length = piece.end - piece.column;
+      const int first_x = kGlyphSize * (piece.column - 1);
+      const int end_x = kGlyphSize * (piece.end - 1);
       double start = 0;
       if (end_x <= kPictureFirstX) {
         start = end_x * cells_per_pixel - length;
@@ -303,13 +388,13 @@ void write_labels(const pc::CellGrid& text, const CellGeometry& geometry, CellFr
       } else {
         start = (first_x + end_x) / 2.0 * cells_per_pixel - length / 2.0;
       }
-      const int x = std::clamp(geometry.left + static_cast<int>(std::lround(start)), 0,
-                               std::max(0, frame.columns - length)) + 1;
-      for (int c = column; c < end; ++c) {
-        if (x + (c - column) > frame.columns) break;
-        frame.at(x + (c - column), y) = Cell{pc::cp437_to_unicode(text.at(c, row)), text_rgb, 0x000000};
+      const int x = std::clamp(std::max(geometry.left + static_cast<int>(std::lround(start)) + 1, free_from), 1,
+                               std::max(1, frame.columns - length + 1));
+      for (int c = piece.column; c < piece.end; ++c) {
+        if (x + (c - piece.column) > frame.columns) break;
+        frame.at(x + (c - piece.column), y) = Cell{pc::cp437_to_unicode(text.at(c, row)), text_rgb, 0x000000};
       }
-      column = end;
+      free_from = x + length + 1;
     }
   }
 }

@@ -144,11 +144,25 @@ void TerminalDisplay::update_size() {
 }
 
 void TerminalDisplay::take_inbox(std::unique_lock<std::mutex>&) {
-  m_keys.insert(m_keys.end(), m_inbox.keys.begin(), m_inbox.keys.end());
+  bool new_limit = false;
+  for (const KeyEvent& event : m_inbox.keys) {
+    if (event.kind != KeyEvent::Kind::graphics_limit) {
+      m_keys.push_back(event);
+    } else if (m_capabilities.protocol == GraphicsProtocol::sixel) {
+      m_capabilities.graphics_max_width_px = event.width_px;
+      m_capabilities.graphics_max_height_px = event.height_px;
+      new_limit = true;
+    }
+  }
   m_inbox.keys.clear();
   if (m_inbox.ended) m_ended = true;
-  if (m_inbox.resized) update_size();
-  if (m_inbox.resized || m_inbox.continued) m_redraw = true;
+  // A sixel terminal's limit may change with its size: it is asked again, and its
+  // answer places the picture anew.
+  if (m_inbox.resized && m_capabilities.protocol == GraphicsProtocol::sixel) {
+    m_session->write_all(kGraphicsLimitQuery);
+  }
+  if (m_inbox.resized || new_limit) update_size();
+  if (m_inbox.resized || m_inbox.continued || new_limit) m_redraw = true;
   m_inbox.resized = m_inbox.continued = false;
   m_attention.store(false, std::memory_order_relaxed);
 }
@@ -197,6 +211,8 @@ void TerminalDisplay::wait_for_key(const pc::Screens& screens, pc::Keyboard& key
       m_posted.wait(lock, [this] { return m_attention.load(std::memory_order_relaxed); });
     }
     service(screens, keyboard);
+    // A redraw while the picture stands (a resize, a return from a stop) is sent whole.
+    while (m_bands_pending && !m_shut_down) show(screens);
   }
 }
 
@@ -275,11 +291,8 @@ void TerminalDisplay::draw_pixels(const pc::Screens& screens, std::string& out) 
     CellFrame blank(m_size.columns, m_size.rows, Cell{U' ', 0x000000, 0x000000});
     out += encode_frame(m_shown ? &*m_shown : nullptr, blank, m_capabilities.depth);
     m_shown = std::move(blank);
-    if (protocol == GraphicsProtocol::kitty) {
-      move_to(m_placement.left + 1, m_placement.top + 1);
-      out += kitty_start(m_placement);
-    }
-    // kitty's image starts black; other protocols draw every band once.
+    // kitty's bands that are black need no image, the cells are black; other protocols
+    // draw every band once.
     m_band_shown.assign(static_cast<std::size_t>(m_placement.bands()), {});
     if (protocol == GraphicsProtocol::kitty) {
       for (int band = 0; band < m_placement.bands(); ++band) {
@@ -295,7 +308,6 @@ void TerminalDisplay::draw_pixels(const pc::Screens& screens, std::string& out) 
     m_image_shown = true;
   }
   // Each band that shows other pixels than it did, as long as the frame has room.
-  bool sent = false;
   m_bands_pending = false;
   for (int band = 0; band < m_placement.bands(); ++band) {
     int first = 0;
@@ -316,9 +328,7 @@ void TerminalDisplay::draw_pixels(const pc::Screens& screens, std::string& out) 
     move_to(m_placement.left + 1, m_placement.top + band + 1);
     out += pixel_band(protocol, screen, m_placement, band);
     shown = std::move(rows);
-    sent = true;
   }
-  if (sent && protocol == GraphicsProtocol::kitty) out += "\x1b_Ga=a,i=1,c=1,q=2\x1b\\";
 }
 
 void TerminalDisplay::print_final_screen(const pc::Screens& screens) {

@@ -25,7 +25,7 @@ void warn_of_forced_graphics(const terminal::TerminalEnvironment& environment, T
   probe.warned = true;
   std::string warning;
   terminal::choose_capabilities(environment, nullptr, &warning);
-  if (!warning.empty()) std::fprintf(stderr, "%s\n", warning.c_str());
+  if (!warning.empty()) std::fprintf(stderr, "%s\n", files::wrapped(warning).c_str());
 }
 
 }  // namespace
@@ -62,6 +62,13 @@ MadeDisplay make_terminal_display(const DisplayRequest& /*request*/, const Termi
   TerminalProbe warned = probe;
   warn_of_forced_graphics(environment, warned);
 
+  // A terminal that says it can only print lines (TERM=dumb: an editor's shell buffer)
+  // cannot take the full-screen session.
+  if (environment.term == "dumb") {
+    return MadeDisplay::failed(DisplayFailure::Kind::cannot_start,
+                               "this terminal (TERM=dumb) cannot take a full-screen session; --window or "
+                               "--headless runs the program without it");
+  }
   std::string error;
   auto session = terminal::TerminalSession::open(STDIN_FILENO, STDOUT_FILENO, error);
   if (!session) return MadeDisplay::failed(DisplayFailure::Kind::cannot_start, error);

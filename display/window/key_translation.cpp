@@ -59,7 +59,11 @@ KeyAction translate_key_down(SDL_Keycode key, std::uint16_t modifiers) {
   const pc::Modifiers held{(modifiers & KMOD_SHIFT) != 0, (modifiers & KMOD_CTRL) != 0, (modifiers & KMOD_ALT) != 0};
   const bool num_lock = (modifiers & KMOD_NUM) != 0;
 
-  if (key == SDLK_PRINTSCREEN) return {KeyAction::Kind::print_screen, {}};
+  // PrtSc, and Ctrl+Shift+S for desktops that take PrtSc for their own screenshots: no
+  // desktop takes it, and its PC code (Ctrl-S) is one the programs never use.
+  if (key == SDLK_PRINTSCREEN || (key == SDLK_s && held.ctrl && held.shift && !held.alt)) {
+    return {KeyAction::Kind::print_screen, {}};
+  }
   if ((key == SDLK_RETURN || key == SDLK_KP_ENTER) && held.alt) return {KeyAction::Kind::toggle_full_screen, {}};
   if (auto named = keypad_cursor_key(key)) {
     // Shift turns NumLock around for the keypad; a keypad key that types a digit

@@ -21,7 +21,7 @@ struct KeyAction {
     none,                // the key types text (it comes as SDL_TEXTINPUT), or the PC has no code for it
     key,                 // a PC key (the break key, Ctrl-C, included) in `key`
     toggle_full_screen,  // Alt+Enter, for the window itself
-    print_screen,        // PrtSc, for the window itself
+    print_screen,        // PrtSc or Ctrl+Shift+S, for the window itself
   };
   Kind kind = Kind::none;
   pc::Key key;

@@ -2,8 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #if BIOMORPH_HAVE_X11
 #include <X11/Xlib.h>
@@ -11,16 +15,72 @@
 
 #include "display/screen_images.h"
 #include "display/window/key_translation.h"
+#include "files/file_writing.h"
 #include "files/png.h"
 
 namespace display {
 namespace {
 
 constexpr std::uint64_t kGraphicsWaitMs = 500;
+constexpr int kPictureWidth = 320;  // the PC's picture on its monitor, 4:3
+constexpr int kPictureHeight = 240;
 
 std::string sdl_error(const char* what) { return std::string(what) + ": " + SDL_GetError(); }
 
+// The desktop's scale: its dpi over 96, from the Xft.dpi setting that desktops set for
+// their scaling, else from the X screen's own size in millimetres; 1 where neither says.
+double desktop_scale() {
+#if BIOMORPH_HAVE_X11
+  ::Display* x = XOpenDisplay(nullptr);
+  if (x == nullptr) return 1;
+  double dpi = 0;
+  if (const char* value = XGetDefault(x, "Xft", "dpi"); value != nullptr) dpi = std::atof(value);
+  if (dpi <= 0) {
+    const int screen = DefaultScreen(x);
+    if (DisplayWidthMM(x, screen) > 0) dpi = DisplayWidth(x, screen) * 25.4 / DisplayWidthMM(x, screen);
+  }
+  XCloseDisplay(x);
+  return dpi > 0 ? std::clamp(dpi / 96.0, 1.0, 8.0) : 1;
+#else
+  return 1;
+#endif
+}
+
 }  // namespace
+
+WindowSizes choose_window_sizes(double desktop_scale, WindowSize usable, std::optional<WindowSize> remembered) {
+  const int whole_scale = std::max(1, static_cast<int>(desktop_scale + 0.25));
+  WindowSizes sizes;
+  sizes.minimum = {kPictureWidth * whole_scale, kPictureHeight * whole_scale};
+  if (usable.width > 0 && usable.height > 0) {
+    sizes.minimum.width = std::min(sizes.minimum.width, usable.width);
+    sizes.minimum.height = std::min(sizes.minimum.height, usable.height);
+  }
+  const auto fits = [&](WindowSize size) {
+    return usable.width <= 0 || usable.height <= 0 || (size.width <= usable.width && size.height <= usable.height);
+  };
+  if (remembered && remembered->width >= sizes.minimum.width && remembered->height >= sizes.minimum.height &&
+      fits(*remembered)) {
+    sizes.start = *remembered;
+    return sizes;
+  }
+  int multiple = std::max(1, static_cast<int>(kStartWidth / kPictureWidth * desktop_scale + 0.25));
+  const auto opening = [](int m) { return WindowSize{kPictureWidth * m, kPictureHeight * m}; };
+  while (multiple > 1 && !fits(opening(multiple))) --multiple;
+  sizes.start = opening(multiple);
+  return sizes;
+}
+
+std::optional<WindowSize> read_window_size(const std::string& path) {
+  if (path.empty()) return std::nullopt;
+  std::FILE* file = std::fopen(path.c_str(), "r");
+  if (file == nullptr) return std::nullopt;
+  WindowSize size;
+  const bool read = std::fscanf(file, "%d %d", &size.width, &size.height) == 2;
+  std::fclose(file);
+  if (!read || size.width <= 0 || size.height <= 0 || size.width > 100000 || size.height > 100000) return std::nullopt;
+  return size;
+}
 
 bool is_desktop_driver(const char* driver_name) {
   return driver_name != nullptr && (std::strcmp(driver_name, "x11") == 0 || std::strcmp(driver_name, "wayland") == 0);
@@ -91,14 +151,18 @@ bool WindowDisplay::create(std::string& error) {
     release();
     return false;
   }
-  m_window = SDL_CreateWindow(m_options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, kStartWidth,
-                              kStartHeight, SDL_WINDOW_RESIZABLE);
+  SDL_Rect usable{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) usable = {};
+  const WindowSizes sizes = choose_window_sizes(m_options.require_desktop ? desktop_scale() : 1.0,
+                                                {usable.w, usable.h}, read_window_size(m_options.size_file));
+  m_window = SDL_CreateWindow(m_options.title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                              sizes.start.width, sizes.start.height, SDL_WINDOW_RESIZABLE);
   if (m_window == nullptr) {
     error = sdl_error("cannot open the window");
     release();
     return false;
   }
-  SDL_SetWindowMinimumSize(m_window, 320, 240);
+  SDL_SetWindowMinimumSize(m_window, sizes.minimum.width, sizes.minimum.height);
   m_renderer = SDL_CreateRenderer(m_window, -1, 0);
   if (m_renderer == nullptr) {
     error = sdl_error("cannot draw in the window");
@@ -142,7 +206,31 @@ void WindowDisplay::release() {
 void WindowDisplay::shut_down(const pc::Screens& /*screens*/) {
   if (m_shut_down) return;
   m_shut_down = true;
+  remember_size();
   release();
+}
+
+void WindowDisplay::remember_size() {
+  if (m_window == nullptr || m_options.size_file.empty()) return;
+  if ((SDL_GetWindowFlags(m_window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED)) != 0) return;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(m_window, &width, &height);
+  if (width <= 0 || height <= 0) return;
+  // A size that cannot be kept is no failure of the session: the next window opens at
+  // the usual size.
+  std::error_code ignored;
+  std::filesystem::create_directories(files::folder_of(m_options.size_file), ignored);
+  std::string why;
+  files::write_file_replacing(m_options.size_file, std::to_string(width) + " " + std::to_string(height) + "\n", why);
+}
+
+void WindowDisplay::mode_changed(const pc::Screens& /*screens*/) {
+  m_needs_redraw = true;
+  if (m_title_noted && m_window != nullptr) {
+    SDL_SetWindowTitle(m_window, m_options.title.c_str());
+    m_title_noted = false;
+  }
 }
 
 void WindowDisplay::service(const pc::Screens& screens, pc::Keyboard& keyboard) {
@@ -270,11 +358,13 @@ void WindowDisplay::print_screen(const pc::Screens& screens) {
   const std::string title =
       m_options.title + (saved ? " - PrtSc: saved " + *saved : " - PrtSc: cannot save the screen");
   SDL_SetWindowTitle(m_window, title.c_str());
+  m_title_noted = saved.has_value();
   if (!saved && m_error.empty()) m_error = "cannot save the screen: " + why;
 }
 
 void WindowDisplay::report_failure(const std::string& message) {
   if (m_window == nullptr) return;
+  m_title_noted = false;  // a failure stays in the title
   const std::string title = m_options.title + " - " + message;
   SDL_SetWindowTitle(m_window, title.c_str());
 }
@@ -282,6 +372,7 @@ void WindowDisplay::report_failure(const std::string& message) {
 void WindowDisplay::close_window(pc::Keyboard& keyboard) {
   // Closing the window is the end of the input: the dialogue ends as if the user had
   // declined to go on. The window goes at once; SDL's video stops at shut_down.
+  remember_size();
   m_closed = true;
   keyboard.end_input();
   destroy_window();

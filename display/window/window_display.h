@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "display/display.h"
@@ -20,14 +21,39 @@ namespace display {
 struct WindowOptions {
   std::string title = "biomorph";     // the window's title: the program's name
   std::string snapshot_folder = ".";  // where PrtSc saves the screen
+  // Where the window's last size is kept between runs; empty: nowhere.
+  std::string size_file;
   // Refuse SDL's video drivers that show nothing (offscreen, dummy); tests turn it off
   // to run the display in-process on the dummy driver.
   bool require_desktop = true;
 };
 
-// The window's size when it opens: three times the 320 x 240 of the PC's picture.
+// The window's size when it opens on a desktop of scale 1 (96 dpi): three times the
+// 320 x 240 of the PC's picture; the smallest it can be made is once that.
 inline constexpr int kStartWidth = 960;
 inline constexpr int kStartHeight = 720;
+
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+
+struct WindowSizes {
+  WindowSize start;
+  WindowSize minimum;
+};
+
+// The size the window opens at and its minimum, for a desktop whose scale is
+// `desktop_scale` (its dpi / 96: 2 on a 192-dpi screen) and whose usable area is
+// `usable` (0 x 0 when unknown): the size it had when it last closed, where that fits,
+// else 960 x 720 times the scale, in whole multiples of 320 x 240 so that every PC pixel
+// keeps one size, made smaller while it does not fit; the minimum is 320 x 240 times
+// the whole scale.
+WindowSizes choose_window_sizes(double desktop_scale, WindowSize usable, std::optional<WindowSize> remembered);
+
+// The window's last size as kept in `path` ("WIDTH HEIGHT"), when the file holds one.
+std::optional<WindowSize> read_window_size(const std::string& path);
 // Half the cursor's blink period: the PC's display turns it on or off every 16 frames.
 inline constexpr std::uint64_t kBlinkHalfPeriodMs = 267;
 // Frames are presented at most this often while the program draws.
@@ -58,7 +84,8 @@ class WindowDisplay : public Display {
   // Presents the screen as it stands, then pumps events (redrawing for the cursor's
   // blink, resizes and exposures) until a key, a break or the window's close arrives.
   void wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) override;
-  void mode_changed(const pc::Screens& /*screens*/) override { m_needs_redraw = true; }
+  // The next screen: drawn afresh, and a note of a saved screen leaves the title.
+  void mode_changed(const pc::Screens& screens) override;
   // Closes the window and stops SDL's video; a second call does nothing.
   void shut_down(const pc::Screens& screens) override;
 
@@ -85,6 +112,8 @@ class WindowDisplay : public Display {
   void present_if_needed(const pc::Screens& screens, std::uint64_t now_ms);
   bool draw(const pc::Screens& screens, bool cursor_lit);
   void print_screen(const pc::Screens& screens);
+  // Keeps the window's size for the next run (not while full screen).
+  void remember_size();
   void close_window(pc::Keyboard& keyboard);
   void destroy_window();
   void release();
@@ -106,6 +135,7 @@ class WindowDisplay : public Display {
 
   bool m_closed = false;
   bool m_shut_down = false;
+  bool m_title_noted = false;  // the title names a saved screen, until the next screen
   files::NumberedFiles m_screen_files;
   std::string m_error;
 };

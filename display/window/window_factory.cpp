@@ -53,6 +53,21 @@ std::string desktop_name() {
   return std::string("the Wayland display ") + std::getenv("WAYLAND_DISPLAY");
 }
 
+// Where the window's last size is kept: the user's state folder ($XDG_STATE_HOME, else
+// ~/.local/state), in a folder of the programs' own; nowhere when neither is known.
+std::string window_size_file(const std::string& program) {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  std::string folder;
+  if (state != nullptr && state[0] == '/') {
+    folder = state;
+  } else if (const char* home = std::getenv("HOME"); home != nullptr && home[0] == '/') {
+    folder = std::string(home) + "/.local/state";
+  } else {
+    return {};
+  }
+  return folder + "/biomorph/" + program + "-window-size";
+}
+
 }  // namespace
 
 bool desktop_available() { return desktop_named() && probe_desktop() == Probe::desktop; }
@@ -70,6 +85,7 @@ MadeDisplay make_window_display(const DisplayRequest& request) {
   WindowOptions options;
   options.title = request.program;
   options.snapshot_folder = request.snapshot_folder.empty() ? "." : request.snapshot_folder;
+  options.size_file = window_size_file(request.program);
   std::string error;
   std::unique_ptr<WindowDisplay> window = WindowDisplay::open(std::move(options), error);
   if (!window) return MadeDisplay::failed(DisplayFailure::Kind::cannot_start, error);

@@ -134,7 +134,13 @@ COMPLETION_CASES = [
     (["--keys", "sc"], {"script.txt"}),
     (["--headless", "--w"], {"--window"}),
     (["--render", "o"], {"old.png"}),
+    (["--pace", ""], {"pc"}),
 ]
+# The values of each program's own choice.
+PROGRAM_COMPLETION_CASES = {
+    "biomorph": [(["--formula", ""], {"1", "2", "3", "4", "5"}), (["--render", "f.png", "--formula", "4"], {"4"})],
+    "radiolar": [(["--method", ""], {"1", "2", "3"})],
+}
 
 
 def complete(completions, installed, program, words, folder, environment):
@@ -165,7 +171,7 @@ def check_completion(prefix_dir, share_dir, program, work):
         with open(os.path.join(folder, name), "w", encoding="utf-8") as file:
             file.write("n\n")
     environment = dict(os.environ, PATH=os.path.join(prefix_dir, "bin") + os.pathsep + os.environ["PATH"])
-    for typed, wanted in COMPLETION_CASES:
+    for typed, wanted in COMPLETION_CASES + PROGRAM_COMPLETION_CASES.get(program, []):
         words = [program] + typed
         offered, errors = complete(completions, installed, program, words, folder, environment)
         if offered != wanted:
@@ -246,6 +252,8 @@ def check_without_window_module(prefix_dir, work):
         said = window_attempt(os.path.join(prefix_dir, "bin"), program, work)
         if NO_WINDOW not in said:
             raise Failure(f"{program} --window without {MODULE} says {said!r}, not that it has no window display")
+        if "package biomorph-window" not in " ".join(said.split()):
+            raise Failure(f"{program} --window without {MODULE} says {said!r}, not the package to install")
 
 
 def project_version(build):

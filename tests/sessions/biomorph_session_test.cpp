@@ -291,6 +291,7 @@ TEST(BiomorphCommandLine, HelpVersionAndWrongOptions) {
       {{"--headless", "--keys"}, 2, "", "needs a value"},
       {{"--keys", "/nonexistent/keys.txt"}, 2, "", "key script /nonexistent/keys.txt: cannot read it"},
       {{"--headless", "--save", "/dev/null"}, 2, "", "/dev/null is not a folder"},
+      {{"--headless", "--save", "/dev/null/a/b"}, 2, "", "cannot make the folder /dev/null/a/b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.front());

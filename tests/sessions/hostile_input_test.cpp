@@ -2,6 +2,8 @@
 // read, that are huge, that carry terminal controls into messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 
 #include "session.h"
@@ -45,7 +47,10 @@ TEST(KeyScriptReading, AScriptThatCannotBeReadIsNamedWithTheReason) {
     const auto r = run_command(args, temp_folder("unreadable"), limits);
     EXPECT_EQ(r.exit_status, 2);
     EXPECT_EQ(r.signal, 0);
-    EXPECT_NE(r.standard_error.find(c.error), std::string::npos) << r.standard_error;
+    // Messages are broken between words to fit 80 columns.
+    std::string one_line = r.standard_error;
+    std::replace(one_line.begin(), one_line.end(), '\n', ' ');
+    EXPECT_NE(one_line.find(c.error), std::string::npos) << r.standard_error;
   }
 }
 

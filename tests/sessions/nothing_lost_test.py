@@ -316,7 +316,8 @@ def damaged_module(work):
         with open(os.path.join(folder, MODULE), "wb") as file:
             file.write(whole[:kept])
         result = window_attempt(copy, work)
-        if result.returncode != 1 or "is damaged" not in result.stderr:
+        # Messages are broken between words to fit 80 columns.
+        if result.returncode != 1 or "is damaged" not in " ".join(result.stderr.split()):
             raise Failure(f"--window with the module cut to {kept} bytes: status {result.returncode} "
                           f"(a negative one is the signal that ended it), stderr {result.stderr!r}")
 
@@ -346,7 +347,7 @@ def planted_module(work):
         what = f"a module planted with mode {module_mode:o} in a folder of mode {folder_mode:o}"
         if os.path.exists(mark) != loadable:
             raise Failure(f"{what} was {'not ' if loadable else ''}loaded; stderr {result.stderr!r}")
-        if result.returncode != 1 or (not loadable and "is not loaded" not in result.stderr):
+        if result.returncode != 1 or (not loadable and "is not loaded" not in " ".join(result.stderr.split())):
             raise Failure(f"{what}: status {result.returncode}, stderr {result.stderr!r}")
 
 
@@ -371,7 +372,7 @@ def key_script_lines(work):
     finally:
         os.remove(path)
     expect_status(result, 2, "a key script with a fault after 2^31 lines")
-    if f"line {lines + 1}: bytes that are not UTF-8 text".encode() not in result.stderr:
+    if f"line {lines + 1}: bytes that are not UTF-8 text".encode() not in b" ".join(result.stderr.split()):
         raise Failure(f"the fault after 2^31 lines is said as {result.stderr!r}")
 
 # ---- Filesystems without hard links (FAT, exFAT): pictures are still written, and

@@ -93,4 +93,13 @@ TEST(Saving, NothingIsWrittenThroughASymbolicLink) {
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "biomorph-0002.png")));
 }
 
+TEST(Saving, TheFolderIsMadeWithTheFoldersAboveIt) {
+  const auto base = temp_folder("nested");
+  const fs::path folder = base / "a" / "b" / "c";
+  const auto r = run_session(kBiomorph, "-2\n-2\n4\ny1\nqn\n", {"--headless", "--save", folder.string()}, true,
+                             "nested-run", false);
+  EXPECT_EQ(r.exit_status, 0) << r.standard_error;
+  EXPECT_TRUE(fs::is_regular_file(folder / "biomorph-0001.png"));
+}
+
 }  // namespace

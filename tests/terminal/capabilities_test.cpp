@@ -1,6 +1,11 @@
 #include "display/terminal/capabilities.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace display::terminal {
 namespace {
@@ -65,6 +70,9 @@ TEST(ChooseCapabilities, FromEnvironmentAndAnswers) {
   plain.device_attributes = true;
   TerminalAnswers wezterm_over_ssh = sixel;
   wezterm_over_ssh.version = "WezTerm 20230712";
+  TerminalAnswers konsole = sixel;  // Konsole answers the kitty query too
+  konsole.kitty_graphics = true;
+  konsole.version = "Konsole 22.12.3";
   TerminalAnswers kitty_by_version = plain;
   kitty_by_version.version = "kitty(0.26.5)";
   struct Case {
@@ -78,7 +86,9 @@ TEST(ChooseCapabilities, FromEnvironmentAndAnswers) {
   const Case cases[] = {
       {"xterm vt340 answers sixel", environment("xterm"), &sixel, GraphicsProtocol::sixel, ColourDepth::sixteen,
        SymbolSet::quadrants},
-      {"kitty by its answer", environment("xterm-256color"), &kitty, GraphicsProtocol::kitty, ColourDepth::fixed_256,
+      {"Konsole: sixel, though it answers the kitty query", environment("xterm-256color"), &konsole,
+       GraphicsProtocol::sixel, ColourDepth::fixed_256, SymbolSet::quadrants},
+      {"kitty by its answer alone", environment("xterm-256color"), &kitty, GraphicsProtocol::kitty, ColourDepth::fixed_256,
        SymbolSet::quadrants},
       {"tmux with 256 colours", environment("tmux-256color", "", true), &plain, GraphicsProtocol::cells,
        ColourDepth::fixed_256, SymbolSet::quadrants},
@@ -123,7 +133,9 @@ TEST(TerminalQueries, DeviceAttributesComeLastAndTheConsoleIsAskedOnlyThat) {
   EXPECT_EQ(queries.substr(queries.size() - 3), "\x1b[c");
   EXPECT_NE(queries.find("\x1b_G"), std::string::npos);
   EXPECT_NE(queries.find("\x1b[>0q"), std::string::npos);
-  EXPECT_NE(queries.find("\x1b[?2;1;0S"), std::string::npos);
+  // XTSMGRAPHICS waits for a terminal that has sixel; then it asks the maximum.
+  EXPECT_EQ(queries.find("\x1b[?2;"), std::string::npos);
+  EXPECT_EQ(graphics_limit_query(), "\x1b[?2;4;0S\x1b[c");
   EXPECT_EQ(terminal_queries("linux", false), "\x1b[c");
   // Inside tmux no kitty query, which tmux would show as the pane's title.
   EXPECT_EQ(terminal_queries("tmux-256color", true).find("\x1b_G"), std::string::npos);
@@ -138,5 +150,64 @@ TEST(ParseAnswers, ReadsTheLargestSixelImage) {
   EXPECT_EQ(parse_answers("\x1b[?2;3;0S").graphics_max_width_px, 0);
 }
 
+
+// A terminal at the other end of two pipes, answering with `answers` every time a
+// device attributes query ends what it received; it records everything it was sent.
+struct FakeTerminal {
+  int to_program[2];
+  int from_program[2];
+  std::vector<std::string> answers;
+  std::string received;
+  std::thread thread;
+
+  explicit FakeTerminal(std::vector<std::string> replies) : answers(std::move(replies)) {
+    EXPECT_EQ(pipe(to_program), 0);
+    EXPECT_EQ(pipe(from_program), 0);
+    thread = std::thread([this] {
+      std::size_t next = 0;
+      char buffer[256];
+      for (;;) {
+        const ssize_t n = read(from_program[0], buffer, sizeof buffer);
+        if (n <= 0) return;
+        received.append(buffer, static_cast<std::size_t>(n));
+        if (received.size() >= 3 && received.compare(received.size() - 3, 3, "\x1b[c") == 0 && next < answers.size()) {
+          const std::string& a = answers[next++];
+          EXPECT_EQ(write(to_program[1], a.data(), a.size()), static_cast<ssize_t>(a.size()));
+        }
+      }
+    });
+  }
+  // Everything the program sent, once it can send no more.
+  const std::string& all_received() {
+    if (thread.joinable()) {
+      close(from_program[1]);
+      thread.join();
+    }
+    return received;
+  }
+  ~FakeTerminal() {
+    all_received();
+    close(from_program[0]);
+    close(to_program[0]);
+    close(to_program[1]);
+  }
+};
+
+TEST(QueryTerminal, AsksTheLargestSixelImageOnlyOfASixelTerminal) {
+  {
+    // kitty logs XTSMGRAPHICS as a fault: it never gets it.
+    FakeTerminal kitty({"\x1b_Gi=31;OK\x1b\\\x1bP>|kitty(0.26.5)\x1b\\\x1b[?62;c"});
+    const TerminalAnswers answers = query_terminal(kitty.to_program[0], kitty.from_program[1], environment("xterm-kitty"), 2000);
+    EXPECT_TRUE(answers.kitty_graphics);
+    EXPECT_EQ(kitty.all_received().find("\x1b[?2;"), std::string::npos) << kitty.all_received();
+  }
+  FakeTerminal xterm({"\x1bP>|XTerm(379)\x1b\\\x1b[?63;1;2;4;6c", "\x1b[?2;0;1000;1000S\x1b[?63;1;2;4;6c"});
+  const TerminalAnswers answers = query_terminal(xterm.to_program[0], xterm.from_program[1], environment("xterm"), 2000);
+  EXPECT_TRUE(answers.sixel);
+  EXPECT_EQ(answers.graphics_max_width_px, 1000);
+  EXPECT_EQ(answers.graphics_max_height_px, 1000);
+  EXPECT_TRUE(answers.other_input.empty());
+  EXPECT_NE(xterm.all_received().find("\x1b[?2;4;0S"), std::string::npos);
+}
 }  // namespace
 }  // namespace display::terminal

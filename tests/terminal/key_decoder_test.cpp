@@ -23,6 +23,9 @@ std::string describe(const std::vector<KeyEvent>& keys) {
         else out += (key.key.code.extended ? "ext(" : "ch(") + std::to_string(key.key.code.code) + ") ";
         break;
       case Kind::suspend: out += "suspend "; break;
+      case Kind::graphics_limit:
+        out += "limit(" + std::to_string(key.width_px) + "x" + std::to_string(key.height_px) + ") ";
+        break;
     }
   }
   return out;
@@ -43,6 +46,8 @@ TEST(KeyDecoder, DecodesWhatTerminalsSend) {
       {"tab", "\t", {ch(9)}},
       {"Ctrl-C is the break key", "\x03", {{Kind::key, pc::Key::break_key()}}},
       {"Ctrl-Z suspends", "\x1a", {{Kind::suspend, {}}}},
+      {"XTSMGRAPHICS' answer is the sixel limit, its refusal nothing", "\x1b[?2;0;1000;1000Sa\x1b[?2;3;0S",
+       {{Kind::graphics_limit, {}, 1000, 1000}, ch('a')}},
       {"other control keys are their codes", "\x01\x1b", {ch(1), ch(27)}},
       {"lone Esc at the timeout", "\x1b", {ch(27)}},
       {"xterm arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {ext(kUp), ext(kDown), ext(kRight), ext(kLeft)}},

@@ -40,7 +40,7 @@ std::string key_value(const std::string& keys, const std::string& key) {
   return keys.substr(at + key.size() + 1, end == std::string::npos ? std::string::npos : end - at - key.size() - 1);
 }
 
-TEST(KittyBand, EditsItsRowsOfTheImageExactlyInSmallChunks) {
+TEST(KittyBand, IsAnImageOfItsOwnExactlyInSmallChunks) {
   pc::GraphicsScreen screen;
   draw_test_picture(screen);
   const PixelPlacement placement = test_placement();
@@ -64,13 +64,15 @@ TEST(KittyBand, EditsItsRowsOfTheImageExactlyInSmallChunks) {
       at = end;
     }
     EXPECT_TRUE(last_seen);
-    EXPECT_EQ(key_value(keys, "a"), "f");
-    EXPECT_EQ(key_value(keys, "r"), "1");
+    // Transmitted and shown at the cursor, numbered by the band, so that the next
+    // image of the band replaces it; the cursor stays.
+    EXPECT_EQ(key_value(keys, "a"), "T");
+    EXPECT_EQ(key_value(keys, "i"), std::to_string(band + 1));
+    EXPECT_EQ(key_value(keys, "C"), "1");
     EXPECT_EQ(key_value(keys, "o"), "z");
-    const int top = std::stoi(key_value(keys, "y"));
+    const int top = band * 15;
     const int width = std::stoi(key_value(keys, "s"));
     const int height = std::stoi(key_value(keys, "v"));
-    EXPECT_EQ(top, band * 15);
     EXPECT_EQ(width, placement.width_px());
     EXPECT_EQ(height, 15);
     const std::vector<std::uint8_t> packed = base64_decode(payload);
@@ -86,7 +88,6 @@ TEST(KittyBand, EditsItsRowsOfTheImageExactlyInSmallChunks) {
       }
     }
   }
-  EXPECT_NE(kitty_start(placement).find("a=T"), std::string::npos);
 }
 
 // A sixel image decoded to colour registers: enough of the format to check what is sent.
@@ -94,6 +95,7 @@ struct SixelPicture {
   int width = 0;
   int height = 0;
   std::vector<int> registers;          // per pixel, -1 where nothing was drawn
+  int drawn_below = 0;                 // pixels set below the declared height (a terminal would draw them)
   std::map<int, std::array<int, 3>> percentages;  // register -> red, green, blue in percent
 };
 
@@ -115,6 +117,8 @@ SixelPicture decode_sixel(const std::string& bytes) {
         const int y = band * 6 + b;
         if (x < picture.width && y < picture.height) {
           picture.registers[static_cast<std::size_t>(y * picture.width + x)] = colour;
+        } else {
+          ++picture.drawn_below;
         }
       }
     }
@@ -185,6 +189,48 @@ TEST(SixelBand, IsItsRowsOfTheScreenEnlargedExactlyInFourRegisters) {
         const std::uint32_t expected = expected_rgb(screen, placement, x, band * 15 + y);
         ASSERT_NE(reg, -1) << x << ", " << y;
         ASSERT_EQ(pc::kPaletteRgb[static_cast<std::size_t>(reg)], expected) << x << ", " << y;
+      }
+    }
+  }
+}
+
+// The bands, each drawn at its own top as a terminal draws them (the rows they leave
+// unset stay as they were), make the enlarged screen exactly, whatever the cell height
+// (every offset of a band against the six-pixel rows of sixel) and the scale, and in
+// whatever order they are sent (the picture is drawn from the bottom up).
+TEST(SixelBand, BandsJoinAtEveryOffsetOfTheSixPixelRows) {
+  pc::GraphicsScreen screen;
+  draw_test_picture(screen);
+  for (int cell_height = 5; cell_height <= 24; ++cell_height) {
+    for (int scale = 1; scale <= 4; ++scale) {
+      SCOPED_TRACE("cell height " + std::to_string(cell_height) + ", scale " + std::to_string(scale));
+      const int rows = (200 * scale + cell_height - 1) / cell_height + 1;
+      const PixelPlacement placement =
+          choose_pixel_placement(GraphicsProtocol::sixel, 330 * scale / 8 + 1, rows, (330 * scale / 8 + 1) * 8,
+                                 rows * cell_height, 8000, 8000);
+      ASSERT_EQ(placement.scale, scale);
+      ASSERT_EQ(placement.band_height_px(), cell_height);
+      const int width = placement.width_px();
+      const int height = placement.bands() * cell_height;
+      std::vector<int> canvas(static_cast<std::size_t>(width * height), -1);
+      for (int band = placement.bands() - 1; band >= 0; --band) {
+        const SixelPicture picture = decode_sixel(pixel_band(GraphicsProtocol::sixel, screen, placement, band));
+        ASSERT_EQ(picture.height, cell_height);
+        ASSERT_EQ(picture.drawn_below, 0) << "band " << band;
+        for (int y = 0; y < picture.height; ++y) {
+          for (int x = 0; x < picture.width; ++x) {
+            const int reg = picture.registers[static_cast<std::size_t>(y * picture.width + x)];
+            if (reg >= 0) canvas[static_cast<std::size_t>((band * cell_height + y) * width + x)] = reg;
+          }
+        }
+      }
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+          const int reg = canvas[static_cast<std::size_t>(y * width + x)];
+          ASSERT_NE(reg, -1) << x << ", " << y;
+          ASSERT_EQ(pc::kPaletteRgb[static_cast<std::size_t>(reg)], expected_rgb(screen, placement, x, y))
+              << x << ", " << y;
+        }
       }
     }
   }

@@ -167,17 +167,27 @@ TEST(GraphicsFrame, LabelsStandWhereTheyStandAgainstThePicture) {
     const CellGeometry geometry = choose_cell_geometry(columns, rows, SymbolSet::quadrants);
     const CellFrame frame = graphics_frame(screen, SymbolSet::quadrants, columns, rows);
     const auto cell_x = [&](int x) { return geometry.left + x * geometry.columns / 320 + 1; };
-    // Every letter of the vertical label on a row of its own, in order.
+    // Every letter of the vertical label on a row of its own, in order, evenly spaced:
+    // the blank between the words is one step more.
     std::string column_text;
+    std::vector<int> letter_rows;
     int picture_top = 0;  // the first row of the picture
     for (int row = 1; row <= rows; ++row) {
       const std::string line = row_text(frame, row);
       const std::size_t letter = line.find_first_of("IMAGNRYPT");
       if (line.find("REAL") != std::string::npos) continue;
-      if (letter != std::string::npos && letter < static_cast<std::size_t>(cell_x(51) - 1)) column_text += line[letter];
+      if (letter != std::string::npos && letter < static_cast<std::size_t>(cell_x(51) - 1)) {
+        column_text += line[letter];
+        letter_rows.push_back(row);
+      }
       if (picture_top == 0 && frame.at(cell_x(120), row).background_rgb == 0xFFFFFF) picture_top = row;
     }
     EXPECT_EQ(column_text, "IMAGINARYPART");
+    ASSERT_EQ(letter_rows.size(), 13u);
+    const int step = letter_rows[1] - letter_rows[0];
+    for (std::size_t i = 1; i < letter_rows.size(); ++i) {
+      EXPECT_EQ(letter_rows[i] - letter_rows[i - 1], i == 9 ? 2 * step : step) << "letter " << i;
+    }
     // " 2.00" ends where it ends on the screen, left of the picture, in the picture's top rows.
     for (int row = 1; row <= picture_top + 2; ++row) {
       const std::string line = row_text(frame, row);
@@ -186,11 +196,16 @@ TEST(GraphicsFrame, LabelsStandWhereTheyStandAgainstThePicture) {
       column_text += "top";
     }
     EXPECT_EQ(column_text, "IMAGINARYPARTtop");
-    // The right-hand value of the real axis begins where it begins on the screen.
+    // The right-hand value of the real axis begins where it begins on the screen, the
+    // left-hand one ends where it ends (as the imaginary axis' values do), and the words
+    // between keep their centre.
     for (int row = 1; row <= rows; ++row) {
       const std::string line = row_text(frame, row);
       if (line.find("REAL PART") == std::string::npos) continue;
       EXPECT_EQ(static_cast<int>(line.rfind("2.00")), cell_x(272) - 1) << line;
+      EXPECT_EQ(static_cast<int>(line.find("-2.00")) + 5, cell_x(40) - 1) << line;
+      const int centre = static_cast<int>(line.find("REAL")) + 12;  // of the 25 characters
+      EXPECT_NEAR(centre, cell_x(148) - 1, 1) << line;
     }
   }
 }

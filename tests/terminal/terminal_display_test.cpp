@@ -19,17 +19,41 @@
 namespace display::terminal {
 namespace {
 
-// The kitty image as a terminal would hold it after every command in `bytes`.
+// The kitty images as a terminal would show them after every command in `bytes`: each
+// image at the cell where the cursor stood when it came (cells of `cell_width` x
+// `cell_height` pixels), a later image of the same number in place of the earlier one,
+// on a canvas whose top-left is the cell (`left`, `top`).
 struct KittyCanvas {
+  int cell_width = 0;
+  int cell_height = 0;
   int width = 0;
   int height = 0;
+  int left = 0;  // that cell, 0-based
+  int top = 0;
   std::vector<std::uint32_t> pixels;
-  int edits = 0;
+  int images = 0;
+  int replaced = 0;
+  std::map<int, std::pair<int, int>> placed;  // image number -> the cell it stands at
 
   void apply(const std::string& bytes) {
     std::map<std::string, std::string> keys;
     std::string payload;
-    for (std::size_t at = 0; (at = bytes.find("\x1b_G", at)) != std::string::npos;) {
+    int column = 0;
+    int row = 0;
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+      if (bytes.compare(at, 2, "\x1b[") == 0) {
+        // A cursor position: CSI row ; column H.
+        std::size_t end = at + 2;
+        while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7E)) ++end;
+        if (end < bytes.size() && bytes[end] == 'H') {
+          const std::string parameters = bytes.substr(at + 2, end - at - 2);
+          row = std::stoi(parameters) - 1;
+          column = std::stoi(parameters.substr(parameters.find(';') + 1)) - 1;
+        }
+        at = end;
+        continue;
+      }
+      if (bytes.compare(at, 3, "\x1b_G") != 0) continue;
       const std::size_t end = bytes.find("\x1b\\", at);
       const std::size_t semicolon = bytes.find(';', at);
       const std::string control = bytes.substr(at + 3, (semicolon < end ? semicolon : end) - at - 3);
@@ -40,36 +64,34 @@ struct KittyCanvas {
         from = comma + 1;
       }
       if (semicolon < end) payload += bytes.substr(semicolon + 1, end - semicolon - 1);
-      at = end;
+      at = end + 1;
       if (keys["m"] == "1") continue;
-      run(keys, payload);
+      run(keys, payload, column, row);
       keys.clear();
       payload.clear();
     }
   }
 
-  void run(std::map<std::string, std::string>& keys, const std::string& payload) {
-    if (keys["a"] != "T" && keys["a"] != "f") return;
+  void run(std::map<std::string, std::string>& keys, const std::string& payload, int column, int row) {
+    if (keys["a"] != "T") return;
     const int w = std::stoi(keys["s"]);
     const int h = std::stoi(keys["v"]);
     const std::vector<std::uint8_t> packed = base64_decode(payload);
     std::vector<std::uint8_t> rgb(static_cast<std::size_t>(w * h * 3));
     uLongf size = static_cast<uLongf>(rgb.size());
     ASSERT_EQ(uncompress(rgb.data(), &size, packed.data(), static_cast<uLong>(packed.size())), Z_OK);
-    int x0 = 0;
-    int y0 = 0;
-    if (keys["a"] == "T") {
-      width = w;
-      height = h;
-      pixels.assign(static_cast<std::size_t>(w * h), 0x123456);
-    } else {
-      x0 = std::stoi(keys["x"]);
-      y0 = std::stoi(keys["y"]);
-      ++edits;
+    const int number = std::stoi(keys["i"]);
+    if (placed.count(number)) {
+      ASSERT_EQ(placed[number], std::make_pair(column, row)) << "image " << number << " moved";
+      ++replaced;
     }
+    placed[number] = {column, row};
+    ++images;
+    const int x0 = (column - left) * cell_width;
+    const int y0 = (row - top) * cell_height;
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
-        if (x0 + x >= width || y0 + y >= height) continue;
+        if (x0 + x >= width || y0 + y >= height || x0 + x < 0 || y0 + y < 0) continue;
         const std::uint8_t* p = &rgb[static_cast<std::size_t>((y * w + x) * 3)];
         pixels[static_cast<std::size_t>((y0 + y) * width + x0 + x)] =
             (static_cast<std::uint32_t>(p[0]) << 16) | (p[1] << 8) | p[2];
@@ -115,14 +137,20 @@ TEST(TerminalDisplay, KittyPicturesAreTheScreenAfterTheBandsThatChanged) {
     }
     EXPECT_LE(terminal.frame_costs().largest_bytes, 64u * 1024u);
     terminal.shut_down(machine.screens());
-    KittyCanvas canvas;
     ::close(slave);
     reader.join();
+    // Scale 4 on cells of 10 x 20: the picture is 128 x 40 cells, black where no band
+    // has been sent (the cells are black).
+    KittyCanvas canvas;
+    canvas.cell_width = 10;
+    canvas.cell_height = 20;
+    canvas.width = 1280;
+    canvas.height = 800;
+    canvas.pixels.assign(static_cast<std::size_t>(canvas.width * canvas.height), 0);
+    canvas.left = 0;  // centred in 128 x 48 cells
+    canvas.top = 4;
     canvas.apply(received);
-    // Scale 4 on cells of 10 x 20: the image is 128 x 40 cells, the picture and black.
-    ASSERT_EQ(canvas.width, 1280);
-    ASSERT_EQ(canvas.height, 800);
-    EXPECT_GT(canvas.edits, 0);
+    EXPECT_GT(canvas.images, 0);
     const pc::GraphicsScreen& screen = machine.screens().graphics_screen();
     for (int y = 0; y < canvas.height; ++y) {
       for (int x = 0; x < canvas.width; ++x) {

@@ -147,11 +147,16 @@ def first_difference(pane, grid, cursor):
 
 
 def label_runs(grid):
-    """The printed runs of words on the graphics screen (up to two blanks inside a run)."""
+    """The printed runs of words on the graphics screen (up to two blanks inside a run),
+    a number at either end of a run on its own (an axis value keeps to the picture's edge)."""
     runs = []
     for row, line in enumerate(grid):
         for m in re.finditer(r"\S+(?: {1,2}\S+)*", line):
-            runs.append((row, m.start(), m.group(0)))
+            words = m.group(0).split(" ")
+            first = 1 if len(words) > 1 and re.search(r"\d", words[0]) else 0
+            last = len(words) - 1 if len(words) > first + 1 and re.search(r"\d", words[-1]) else len(words)
+            pieces = words[:first] + [" ".join(words[first:last])] + words[last:]
+            runs += [(row, m.start(), piece) for piece in pieces if piece]
     return runs
 
 
@@ -185,13 +190,13 @@ class Session:
         self.pane.close()
         shutil.rmtree(self.work, ignore_errors=True)
 
-    def start(self, extra="", args=""):
+    def start(self, extra="", args="", display="--terminal"):
         # The shell records the settings before and after, and how the program ended.
         # A script, since an interactive shell drops the rest of a command line after a
         # program that died by SIGINT.
         with open(os.path.join(self.work, "run.sh"), "w") as f:
-            f.write("ulimit -c 0\nstty -g > before\n%s %s --terminal --save saved %s\necho $? > status\n"
-                    "stty -g > after\n" % (extra, self.binary, args))
+            f.write("ulimit -c 0\nstty -g > before\n%s %s %s --save saved %s\necho $? > status\n"
+                    "stty -g > after\n" % (extra, self.binary, display, args))
         self.pane.run("cd %s; bash run.sh" % self.work)
 
     def status(self):
@@ -411,7 +416,8 @@ def failed_save(binary):
             s.start()
             s.type_script()
             s.check_ended(1)
-            joined = lambda: "".join(s.pane.lines())
+            # Messages are broken between words to fit 80 columns.
+            joined = lambda: " ".join(l.strip() for l in s.pane.lines())
             s.pane.wait_for(lambda: "cannot save the picture" in joined(), "the failure to be said")
             if "No space left on device" not in joined():
                 raise Failure("the reason is not said:\n" + s.pane.text())
@@ -582,8 +588,10 @@ def notes(binary):
         s.pane.send_key("C-d")  # the end of the input: the headless display's script is empty
         path = os.path.join(s.work, "status")
         s.pane.wait_for(lambda: os.path.exists(path) and "done" in open(path).read(), "the headless run to end")
-        note = open(os.path.join(s.work, "headless-note")).read()
-        if note.count("\n") != 1 or "headless display" not in note or "standard output is not a terminal" not in note:
+        lines = open(os.path.join(s.work, "headless-note")).read().splitlines()
+        note = " ".join(lines)
+        if any(len(l) > 80 for l in lines) or "headless display" not in note or \
+                "standard output is not a terminal" not in note:
             raise Failure("the note for the headless display: %r" % note)
         with open(os.path.join(s.work, "run2.sh"), "w") as f:
             f.write("BIOMORPH_GRAPHICS=bogus %s 2>warning\necho done-$? > status2\n" % s.binary)
@@ -592,8 +600,9 @@ def notes(binary):
         s.pane.send_key("C-c")
         path = os.path.join(s.work, "status2")
         s.pane.wait_for(lambda: os.path.exists(path) and "done" in open(path).read(), "the program to end")
-        warning = open(os.path.join(s.work, "warning")).read()
-        if warning.count("\n") != 1 or "bogus" not in warning or "kitty, sixel, iterm, cells" not in warning:
+        lines = open(os.path.join(s.work, "warning")).read().splitlines()
+        warning = " ".join(lines)
+        if any(len(l) > 80 for l in lines) or "bogus" not in warning or "kitty, sixel, iterm, cells" not in warning:
             raise Failure("the warning for BIOMORPH_GRAPHICS=bogus: %r" % warning)
         del program
 
@@ -620,27 +629,86 @@ def paced(binary):
         s.check_ended(0)
 
 
-def window_note(binary):
-    """A terminal without pixels and a desktop: the session moves to a window, and the
-    terminal says so in one line."""
+def stays_in_terminal(binary, forced=""):
+    """A desktop is there (DISPLAY names an X server) and tmux has no pixel protocol: the
+    session still runs in the terminal, pictures in character cells, after one line that
+    names --window; BIOMORPH_GRAPHICS=cells is the same."""
     if shutil.which("Xvfb") is None:
         raise Skip("Xvfb is not installed")
+    choice = "1" if "biomorph" in binary else "2"
     server, display = xvfb.start_xvfb("1024x768x24")
     try:
-        with Session(binary, "") as s:
-            with open(os.path.join(s.work, "run3.sh"), "w") as f:
-                f.write("DISPLAY=%s sh -c 'echo $$ > pid; exec \"$0\"' %s\necho $? > status\n" % (display, s.binary))
-            s.pane.run("cd %s; bash run3.sh" % s.work)
-            s.pane.wait_for(lambda: "desktop window" in s.pane.text(), "the note on the window")
-            text = s.pane.text().replace("\n", "")
-            if text.count("desktop window") != 1 or "closing the window ends the program" not in text:
-                raise Failure("the note on the window:\n" + s.pane.text())
-            with open(os.path.join(s.work, "pid")) as f:
-                os.kill(int(f.read()), signal.SIGTERM)
-            path = os.path.join(s.work, "status")
-            s.pane.wait_for(lambda: os.path.exists(path) and open(path).read().strip(), "the program to end")
+        with Session(binary, "{snap banner}-2\n-2\n4\ny%s\n{snap pic1}x{snap again}n\n" % choice) as s:
+            s.start(extra="DISPLAY=%s %s" % (display, forced), display="")
+            s.type_script()
+            s.check_ended(0)
+            if len(s.pictures_saved()) != 1:
+                raise Failure("pictures saved: %s" % s.pictures_saved())
+            lines = [l.rstrip() for l in s.pane.lines()]
+            notes = [l for l in lines if "--window" in l]
+            want = "%s: pictures in character cells here; --window shows them pixel-exact." % \
+                os.path.basename(binary)
+            if notes != [want]:
+                raise Failure("the note on the window: %r; the pane shows:\n%s" % (notes, s.pane.text()))
     finally:
         xvfb.stop(server)
+
+
+def dumb_terminal(binary):
+    """TERM=dumb gets no full-screen session: without a display option the headless display
+    runs, said on standard error in lines within 80 columns, and reads its key script from
+    the terminal (to its end, Ctrl-D); --terminal is refused with the reason, status 1."""
+    with Session(binary, "") as s:
+        with open(os.path.join(s.work, "run4.sh"), "w") as f:
+            f.write("TERM=dumb %s --save saved 2>note; echo done-$? > status\n"
+                    "TERM=dumb %s --terminal 2>refusal; echo done-$? > status2\n" % (s.binary, s.binary))
+        s.pane.run("cd %s; bash run4.sh" % s.work)
+        path = os.path.join(s.work, "note")
+        s.pane.wait_for(lambda: os.path.exists(path) and "headless" in open(path).read(), "the note")
+        choice = "1" if "biomorph" in binary else "2"
+        s.pane.send_literal("-2\n-2\n4\ny%s\nxn\n" % choice)
+        s.pane.send_key("C-d")  # the script is read to its end before the session
+        status = os.path.join(s.work, "status")
+        s.pane.wait_for(lambda: os.path.exists(status) and "done" in open(status).read(), "the headless run to end")
+        if open(status).read().strip() != "done-0" or len(s.pictures_saved()) != 1:
+            raise Failure("the headless run in a dumb terminal: %s, pictures %s" %
+                          (open(status).read().strip(), s.pictures_saved()))
+        lines = open(path).read().splitlines()
+        if any(len(l) > 80 for l in lines) or "TERM=dumb" not in " ".join(lines):
+            raise Failure("the note for TERM=dumb: %r" % lines)
+        status2 = os.path.join(s.work, "status2")
+        s.pane.wait_for(lambda: os.path.exists(status2) and "done" in open(status2).read(), "--terminal to end")
+        refusal = " ".join(open(os.path.join(s.work, "refusal")).read().split())
+        if open(status2).read().strip() != "done-1" or "TERM=dumb" not in refusal or "full-screen" not in refusal:
+            raise Failure("--terminal with TERM=dumb: %s, %r" % (open(status2).read().strip(), refusal))
+
+
+def pace_after_stop(binary):
+    """The pace is a rate: a session stopped mid-picture (SIGSTOP, then SIGCONT) does not
+    race to catch up, so the picture stands as much later as it was stopped."""
+    choice = "1" if "biomorph" in binary else "2"
+    with Session(binary, "-2\n-2\n4\ny%s\n" % choice) as s:
+        # 150 x 150 pixels at 9000 a second: 2.5 s undisturbed.
+        s.start(extra="sh -c 'echo $$ > pid; exec \"$0\" \"$@\"'", args="--pace 9000")
+        s.type_script()
+        s.pane.wait_for(lambda: "REAL PART" in s.pane.text(), "the graphics screen")
+        started = time.time()
+        with open(os.path.join(s.work, "pid")) as f:
+            pid = int(f.read())
+        time.sleep(0.8)
+        os.kill(pid, signal.SIGSTOP)
+        stopped_for = 2.5
+        time.sleep(stopped_for)
+        os.kill(pid, signal.SIGCONT)
+        s.pane.wait_for(lambda: s.pictures_saved(), "the picture to stand", timeout=20)
+        took = time.time() - started
+        if took < 2.5 + stopped_for - 0.6:
+            raise Failure("the picture stood %.1f s after it began, stopped for %.1f s: it raced to catch up" %
+                          (took, stopped_for))
+        s.pane.send_literal("x")
+        s.pane.send_literal("n")
+        s.pane.send_key("Enter")
+        s.check_ended(0)
 
 
 def type_ahead(binary):
@@ -674,7 +742,10 @@ CASES = {
     "cells-100x40": lambda binary: cells_picture(binary, 100, 40),
     "cells-200x60": lambda binary: cells_picture(binary, 200, 60),
     "notes": notes,
-    "window-note": window_note,
+    "stays-in-terminal": stays_in_terminal,
+    "stays-in-terminal-cells": lambda binary: stays_in_terminal(binary, "BIOMORPH_GRAPHICS=cells"),
+    "pace-after-stop": pace_after_stop,
+    "dumb-terminal": dumb_terminal,
     "pace": paced,
     "too-small": too_small,
     "suspend": suspend,

@@ -18,6 +18,8 @@ TEST(Printable, ControlsAndBrokenUtf8AreEscapedTextIsKept) {
       {"C1 controls in UTF-8", "\xc2\x9b" "1m", "\\xc2\\x9b1m"},
       {"bytes that are not UTF-8", "\xff\xc3(", "\\xff\\xc3("},
       {"a sequence cut short by the end", "a\xe2\x95", "a\\xe2\\x95"},
+      {"bidirectional and zero-width format characters", "a\u202etxt.exe\u200b\u2066\ufeffb",
+       "a\\xe2\\x80\\xaetxt.exe\\xe2\\x80\\x8b\\xe2\\x81\\xa6\\xef\\xbb\\xbfb"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -97,26 +97,37 @@ class Browser:
     def click(self, element_id):
         self.driver.find_element("id", element_id).click()
 
+    def mirror(self):
+        """The rows of the screen's text mirror."""
+        return self.driver.execute_script("return document.getElementById('mirror').textContent").split("\n")
+
+    def spoken(self):
+        return self.driver.execute_script("return document.getElementById('spoken').textContent")
+
     def text_of(self, element_id):
         return self.driver.find_element("id", element_id).text
 
     def screen_pixels(self):
         """The PC's screen as the canvas shows it: (width, height, [0xRRGGBB, ...]) at the
         PC's own resolution, each pixel read at the centre of its block on the canvas."""
-        return self.driver.execute_script("""
-            const canvas = document.getElementById('screen');
-            const width = window.pageStatus.mode === 'graphics' ? 320 : 640, height = 200;
-            const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-            const out = [];
-            for (let y = 0; y < height; ++y) {
-              const cy = Math.floor((y + 0.5) * canvas.height / height);
-              for (let x = 0; x < width; ++x) {
-                const cx = Math.floor((x + 0.5) * canvas.width / width);
-                const i = 4 * (cy * canvas.width + cx);
-                out.push((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+        return self.driver.execute_async_script("""
+            const done = arguments[0];
+            // After the next animation frame: a frame handed over is painted by then.
+            requestAnimationFrame(() => {
+              const canvas = document.getElementById('screen');
+              const width = window.pageStatus.mode === 'graphics' ? 320 : 640, height = 200;
+              const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+              const out = [];
+              for (let y = 0; y < height; ++y) {
+                const cy = Math.floor((y + 0.5) * canvas.height / height);
+                for (let x = 0; x < width; ++x) {
+                  const cx = Math.floor((x + 0.5) * canvas.width / width);
+                  const i = 4 * (cy * canvas.width + cx);
+                  out.push((data[i] << 16) | (data[i + 1] << 8) | data[i + 2]);
+                }
               }
-            }
-            return [width, height, out];
+            done([width, height, out]);
+            });
         """)
 
     def cursor_phases(self, column, row, duration_ms=800):

@@ -42,6 +42,7 @@ TEST(KeyScriptWriting, TheKeysOfAScriptAreWrittenBackInItsNotation) {
       {"\u00e9\u2591", "\u00e9\u2591"},
       {"a{Ctrl-C}b", "ab"},  // the break key ends a session; a link never holds one
       {"{shift-f6}{Ctrl-Left}{alt-ctrl-del}{CTRL-ENTER}{Shift-Up}", "{Shift-F6}{Ctrl-Left}{Alt-Del}{Ctrl-Enter}{Up}"},
+      {"{alt-x}{Alt-1}{ALT-=}{Alt-0}", "{Alt-X}{Alt-1}{Alt-=}{Alt-0}"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -56,7 +57,18 @@ TEST(KeyScriptWriting, KeysWithModifiersAreNamedAndOnlyTheBreakKeyIsLeftOut) {
   EXPECT_TRUE(keys::append_to_script(written, {pc::extended_key(0x54)}));  // Shift-F1
   EXPECT_TRUE(keys::append_to_script(written, {pc::character_key(10)}));   // Ctrl-Enter
   EXPECT_FALSE(keys::append_to_script(written, {pc::Key::break_key()}));
-  EXPECT_EQ(written, "{Shift-F1}{Ctrl-Enter}");
+  EXPECT_TRUE(keys::append_to_script(written, {pc::extended_key(0x2D)}));  // Alt-X
+  EXPECT_EQ(written, "{Shift-F1}{Ctrl-Enter}{Alt-X}");
+  // So does every code that Alt gives with a character.
+  for (const char c : std::string("abcdefghijklmnopqrstuvwxyz0123456789-=")) {
+    const auto code = pc::alt_character(c);
+    ASSERT_TRUE(code) << c;
+    std::string text;
+    ASSERT_TRUE(keys::write_key(*code, text)) << c;
+    const std::vector<keys::ScriptItem> back = parse(text);
+    ASSERT_EQ(back.size(), 1u) << text;
+    EXPECT_EQ(back[0].key, pc::Key(*code)) << text;
+  }
   // Every scan code the key table gives reads back as itself.
   for (int key = 0; key <= static_cast<int>(pc::NamedKey::escape); ++key) {
     for (int bits = 0; bits < 8; ++bits) {

@@ -55,6 +55,8 @@ TEST(KeyTranslation, KeysWithoutTextGiveTheirPcCodes) {
       {"Shift+keypad 9, NumLock on, is PgUp", SDLK_KP_9, KMOD_NUM | KMOD_LSHIFT, ext(0x49)},
       {"Alt+Enter is for the window", SDLK_RETURN, KMOD_LALT, {Kind::toggle_full_screen, {}}},
       {"PrtSc is for the window", SDLK_PRINTSCREEN, KMOD_NONE, {Kind::print_screen, {}}},
+      {"Ctrl+Shift+S too, where the desktop takes PrtSc", SDLK_s, KMOD_LCTRL | KMOD_RSHIFT, {Kind::print_screen, {}}},
+      {"Ctrl+S alone is the PC's Ctrl-S", SDLK_s, KMOD_LCTRL, ch(19)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

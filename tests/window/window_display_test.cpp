@@ -225,6 +225,9 @@ TEST_F(WindowDisplayTest, PrintScreenSavesTheScreenWithoutPassingTheKeyOn) {
   }
   EXPECT_NE(std::string(SDL_GetWindowTitle(m_display->window())).find("screen-0002.png"), std::string::npos);
   EXPECT_TRUE(m_display->failure().empty()) << m_display->failure();
+  // The note leaves the title at the next screen.
+  m_machine->restorecrtmode();
+  EXPECT_EQ(std::string(SDL_GetWindowTitle(m_display->window())), "window test");
 }
 
 // A save that fails is told in the title at once, with its reason kept for the end,
@@ -243,6 +246,52 @@ TEST_F(WindowDisplayTest, AFailedSaveIsToldInTheTitleAndTheSessionGoesOn) {
             std::string::npos);
   push_text("z");
   EXPECT_EQ(m_machine->getch(), 'z');
+}
+
+TEST(WindowSizes, FollowTheDesktopsScaleFitItAndKeepTheLastSize) {
+  struct Case {
+    const char* name;
+    double scale;
+    WindowSize usable;
+    std::optional<WindowSize> remembered;
+    WindowSize start, minimum;
+  };
+  const Case cases[] = {
+      {"96 dpi", 1.0, {1920, 1080}, std::nullopt, {960, 720}, {320, 240}},
+      {"192 dpi on 3840 x 2160: a quarter of the screen's width", 2.0, {3840, 2160}, std::nullopt, {1920, 1440},
+       {640, 480}},
+      {"144 dpi: whole multiples of 320 x 240", 1.5, {2560, 1440}, std::nullopt, {1280, 960}, {320, 240}},
+      {"a small screen: the largest multiple that fits", 1.0, {800, 600}, std::nullopt, {640, 480}, {320, 240}},
+      {"usable area unknown", 1.0, {0, 0}, std::nullopt, {960, 720}, {320, 240}},
+      {"the size kept from the last run", 1.0, {1920, 1080}, WindowSize{1200, 700}, {1200, 700}, {320, 240}},
+      {"a kept size larger than the screen is not used", 1.0, {1280, 1024}, WindowSize{3000, 2000}, {960, 720},
+       {320, 240}},
+      {"a kept size below the minimum is not used", 2.0, {3840, 2160}, WindowSize{400, 300}, {1920, 1440}, {640, 480}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const WindowSizes sizes = choose_window_sizes(c.scale, c.usable, c.remembered);
+    EXPECT_EQ(sizes.start, c.start);
+    EXPECT_EQ(sizes.minimum, c.minimum);
+  }
+}
+
+TEST(WindowSizes, TheKeptSizeIsReadOnlyWhenItIsOne) {
+  const fs::path folder = fs::temp_directory_path() / ("window-size-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  const auto kept = [&](const std::string& text) {
+    std::FILE* file = std::fopen((folder / "size").c_str(), "w");
+    std::fputs(text.c_str(), file);
+    std::fclose(file);
+    return read_window_size((folder / "size").string());
+  };
+  EXPECT_EQ(kept("1000 800\n"), (WindowSize{1000, 800}));
+  EXPECT_EQ(kept("1000\n"), std::nullopt);
+  EXPECT_EQ(kept("-5 800\n"), std::nullopt);
+  EXPECT_EQ(kept("wide tall"), std::nullopt);
+  EXPECT_EQ(read_window_size((folder / "missing").string()), std::nullopt);
+  EXPECT_EQ(read_window_size(""), std::nullopt);
+  fs::remove_all(folder);
 }
 
 TEST_F(WindowDisplayTest, AltEnterTogglesFullScreenWithoutPassingTheKeyOn) {

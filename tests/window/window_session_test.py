@@ -148,7 +148,7 @@ def wait_for_file(path, process, timeout=60):
 
 def type_keys(env, keys):
     for key in keys:
-        if key in ("Return",):
+        if key in ("Return",) or "+" in key:
             run(env, "xdotool", "key", key)
         else:
             run(env, "xdotool", "type", "--delay", "20", "--", key)
@@ -190,11 +190,24 @@ def session(args, env, work):
             raise Failure(f"{picture} is {width} x {height}")
         wait_for_match(env, window, expected, "picture", work)
 
+        # Ctrl+Shift+S saves the screen as PrtSc does, and the title says so until the
+        # next screen.
+        type_keys(env, ["ctrl+shift+s"])
+        wait_for_file(os.path.join(save, "screen-0001.png"), program)
+        title = lambda: run(env, "xdotool", "getwindowname", window).strip()
+        deadline = time.monotonic() + 10
+        while "screen-0001.png" not in title() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        if "saved" not in title():
+            raise Failure(f"the title after Ctrl+Shift+S is {title()!r}")
+
         # A key ends the picture; the text screen asks "Again ? ". The cursor blinks,
         # so its two lit lines may show or not.
         type_keys(env, ["x"])
         in_cursor = lambda x, y: (x // 8 == cursor_column - 1 and y // 8 == cursor_row - 1 and y % 8 >= 6)
         wait_for_match(env, window, expected_text, "text screen", work, ignore=in_cursor)
+        if title() != name:
+            raise Failure(f"the title on the next screen is {title()!r}, not {name!r}")
 
         run(env, args.close_tool, window)
         try:
@@ -205,6 +218,8 @@ def session(args, env, work):
             raise Failure(f"the program ended with status {status} when its window was closed")
         if os.path.exists(os.path.join(save, f"{name}-0002.png")):
             raise Failure("a second picture was drawn")
+        if remembered_size(env, name) != (960, 720):
+            raise Failure(f"the size kept for the next run is {remembered_size(env, name)}, not 960 x 720")
     finally:
         if program.poll() is None:
             program.kill()
@@ -216,12 +231,63 @@ def session(args, env, work):
         raise Failure("the program reported:\n" + output)
 
 
+def remembered_size(env, name):
+    path = os.path.join(env["XDG_STATE_HOME"], "biomorph", f"{name}-window-size")
+    if not os.path.exists(path):
+        return None
+    with open(path) as f:
+        return tuple(int(n) for n in f.read().split())
+
+
+def window_sizes(args, work, log):
+    """The window opens at a size that follows the desktop's scale (three times the PC's
+    320 x 240 at 96 dpi, six times at 192 dpi), and at the size it had when it last
+    closed where the user made it another. The second is started as a desktop's launcher
+    starts a program: no terminal at all and no display option, so the window opens by
+    itself."""
+    name = os.path.basename(args.program)
+    for screen, dpi, remembered, expected, options in (("3840x2160x24", 192, None, (1920, 1440), ["--window"]),
+                                                       ("1280x1024x24", 96, (700, 500), (700, 500), [])):
+        server, display = xvfb.start_xvfb(screen, log=log, options=["-dpi", str(dpi)])
+        try:
+            env = dict(os.environ, DISPLAY=display, XDG_STATE_HOME=os.path.join(work, "state-%d" % dpi))
+            for variable in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
+                env.pop(variable, None)
+            if remembered:
+                os.makedirs(os.path.join(env["XDG_STATE_HOME"], "biomorph"))
+                with open(os.path.join(env["XDG_STATE_HOME"], "biomorph", f"{name}-window-size"), "w") as f:
+                    f.write("%d %d\n" % remembered)
+            program = subprocess.Popen([args.program] + options, env=env, stdin=subprocess.DEVNULL, stdout=log,
+                                       stderr=log, start_new_session=True)
+            try:
+                window = run(env, "xdotool", "search", "--sync", "--onlyvisible", "--name", f"^{name}$",
+                             timeout=30).split()[0]
+                size = window_geometry(env, window)[2:]
+                if size != expected:
+                    raise Failure(f"at {dpi} dpi the window opens at {size}, not {expected}")
+                # Made larger by the user, it opens at that size the next time.
+                run(env, "xdotool", "windowsize", "--sync", window, "1000", "800")
+                time.sleep(0.3)
+                run(env, args.close_tool, window)
+                if program.wait(timeout=20) != 0:
+                    raise Failure("the program did not end with status 0 when its window was closed")
+            finally:
+                if program.poll() is None:
+                    program.kill()
+                    program.wait()
+            if remembered_size(env, name) != (1000, 800):
+                raise Failure(f"the size kept after a resize to 1000 x 800 is {remembered_size(env, name)}")
+        finally:
+            xvfb.stop(server)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     parser.add_argument("--close-tool", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--menu-choice", default="1")
+    parser.add_argument("--sizes", action="store_true", help="check the window's sizes instead of a session")
     args = parser.parse_args()
     for tool in ("Xvfb", "xdotool", "import", "convert"):
         need(tool)
@@ -231,11 +297,15 @@ def main():
     xvfb_log = open(os.path.join(args.work, "xvfb.log"), "w")
     server = None
     try:
-        server, display = xvfb.start_xvfb("1280x1024x24", log=xvfb_log)
-        env = dict(os.environ, DISPLAY=display)
-        for variable in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
-            env.pop(variable, None)
-        session(args, env, args.work)
+        if args.sizes:
+            with open(os.path.join(args.work, "program.log"), "w") as log:
+                window_sizes(args, args.work, log)
+        else:
+            server, display = xvfb.start_xvfb("1280x1024x24", log=xvfb_log)
+            env = dict(os.environ, DISPLAY=display, XDG_STATE_HOME=os.path.join(args.work, "state"))
+            for variable in ("WAYLAND_DISPLAY", "SDL_VIDEODRIVER"):
+                env.pop(variable, None)
+            session(args, env, args.work)
     except (Failure, xvfb.XvfbDidNotStart) as failure:
         print(f"FAIL: {failure}")
         log = os.path.join(args.work, "program.log")
@@ -247,7 +317,9 @@ def main():
         if server is not None:
             xvfb.stop(server)
         xvfb_log.close()
-    print("ok: the window showed the picture and the text screen, and closed with status 0")
+    print("ok: the window opened at the size for 192 dpi, at the size it kept, and by itself with no terminal"
+          if args.sizes else
+          "ok: the window showed the picture and the text screen, and closed with status 0")
     return 0
 
 

@@ -1,5 +1,10 @@
 """Compares the pictures of two runs of pictures.cpp: the first lines are the golden
-pictures' squares (5 for biomorph, 3 for radiolar), the rest random ones."""
+pictures' squares (5 for biomorph, 3 for radiolar), the rest random ones; with
+--by-choice, squares of edge_points.py, counted by formula or method.
+
+  compare.py NATIVE OTHER [--by-choice]
+"""
+import collections
 import sys
 
 
@@ -19,6 +24,21 @@ def differing(a, b):
 native, other = load(sys.argv[1]), load(sys.argv[2])
 if [r[0] for r in native] != [r[0] for r in other]:
     sys.exit("the two runs drew different squares")
+if sys.argv[3:] == ["--by-choice"]:
+    counts = collections.defaultdict(lambda: [0, 0, 0, 0.0, 0.0])  # squares, differing, pixels, native ms, this ms
+    for n, o in zip(native, other):
+        entry = counts[n[0][0]]
+        entry[0] += 1
+        d = differing(n[2], o[2])
+        entry[1] += 1 if d else 0
+        entry[2] += d
+        entry[3] += n[1]
+        entry[4] += o[1]
+    for choice in sorted(counts):
+        squares, differ, pixels, native_ms, this_ms = counts[choice]
+        print(f"  {choice}: {differ} of {squares} squares differ, {pixels} pixels; "
+              f"native {native_ms / squares:.1f} ms, this {this_ms / squares:.1f} ms a picture")
+    sys.exit(0)
 golden = 5 if len(native) > 200 else 3
 golden_diffs = [differing(n[2], o[2]) for n, o in zip(native[:golden], other[:golden])]
 random_diffs = [differing(n[2], o[2]) for n, o in zip(native[golden:], other[golden:])]

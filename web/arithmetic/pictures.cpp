@@ -1,5 +1,5 @@
 // Draws one program's pictures for a fixed list of squares (the golden pictures' and a
-// few hundred more from a seeded generator) and prints each picture's 150 x 150 colours,
+// few hundred more from a seeded generator, or those of a file from edge_points.py) and prints each picture's 150 x 150 colours,
 // one line a picture, with the time it took. Built natively (80-bit long double) and for
 // WebAssembly (long double as quadruple precision, or double), so that compare.py can
 // count the pixels where the page's arithmetic gives another colour.
@@ -59,7 +59,21 @@ std::vector<Square> squares(int choices, const std::vector<Square>& golden, int 
 
 }  // namespace
 
-int main() {
+// The squares of one program from a file of edge_points.py's lines.
+std::vector<Square> squares_from(const char* path, const char* program) {
+  std::vector<Square> all;
+  std::FILE* file = std::fopen(path, "r");
+  if (file == nullptr) return all;
+  char name[32], x[64], y[64], side[64];
+  int choice = 0;
+  while (std::fscanf(file, "%31s %d %63s %63s %63s", name, &choice, x, y, side) == 5) {
+    if (std::string(name) == program) all.push_back({choice, x, y, side});
+  }
+  std::fclose(file);
+  return all;
+}
+
+int main(int argc, char** argv) {
 #ifdef PICTURES_BIOMORPH
   const int choices = 5;
   const std::vector<Square> golden = {{1, "-2", "-2", "4"}, {2, "-3", "-3", "6"}, {3, "-3", "-3", "6"},
@@ -72,7 +86,15 @@ int main() {
   const int random_count = 100;
   const double reach = 1.5;
 #endif
-  for (const Square& s : squares(choices, golden, random_count, reach)) {
+#ifdef PICTURES_BIOMORPH
+  const char* program = "biomorph";
+#else
+  const char* program = "radiolar";
+#endif
+  // With a file of squares, those; else the golden pictures' and the random ones.
+  const std::vector<Square> chosen =
+      argc > 1 ? squares_from(argv[1], program) : squares(choices, golden, random_count, reach);
+  for (const Square& s : chosen) {
     NoDisplay display;
     pc::Machine machine(display);
     pc::bind(&machine);

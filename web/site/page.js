@@ -1,17 +1,24 @@
 // The page around the two programs: it starts a session of the chosen program (a fresh
 // WebAssembly module each time), paints the frames the web display hands over on the
-// canvas, passes the browser's keys to the program's key table, and offers Break, Save
-// picture and Copy link. Outside text (the link's fragment, error messages) is only
-// ever set as text, never as markup.
+// canvas, mirrors the screen as text for screen readers, passes the browser's keys to
+// the program's key table, and offers the speed, Break, Save picture and Copy link.
+// Outside text (the link's fragment, error messages) is only ever set as text, never
+// as markup.
 'use strict';
 
 (() => {
   const kBlinkHalfPeriodMs = 267;  // the PC's cursor turns on or off every 16 frames
   const kPcAspect = 4 / 3;
   const kEnds = ['ended', 'break', 'graphics', 'script'];
+  const kScreenWidth = 640;   // the widest screen image (text mode), device pixels at scale 1
+  const kScreenHeight = 200;
+  const kAspectTolerance = 0.05;  // how far whole-pixel scaling may stray from 4:3
+  const kAnnounceDelayMs = 400;   // a question is read out once the typing pauses
 
   const elements = {
     program: document.getElementById('program'),
+    pace: document.getElementById('pace'),
+    paceRate: document.getElementById('pace-rate'),
     canvas: document.getElementById('screen'),
     box: document.getElementById('screen-box'),
     breakButton: document.getElementById('break'),
@@ -23,26 +30,33 @@
     typing: document.getElementById('typing'),
     linkBox: document.getElementById('link-box'),
     link: document.getElementById('link'),
+    mirror: document.getElementById('mirror'),
+    spoken: document.getElementById('spoken'),
+    pictureText: document.getElementById('picture-text'),
   };
   const context = elements.canvas.getContext('2d');
+  const reducedMotion = window.matchMedia('(prefers-reduced-motion: reduce)');
 
   // What the tests and anyone curious can read: the state of the session.
   const status = {
-    state: 'loading', end: null, prompts: 0, pictures: 0, frames: 0, mode: null,
-    firstPromptAt: null, lastKeyAt: null, pictureAt: null,  // performance.now(), for the benchmark
+    state: 'loading', end: null, prompts: 0, pictures: 0, frames: 0, mode: null, blinking: false,
+    scale: null,  // {width, height, whole, smoothing}: the canvas in device pixels
+    // Moments, as performance.now(), for the tests and the benchmark.
+    startedAt: null, firstPresentAt: null, firstPaintAt: null, firstPromptAt: null, lastKeyAt: null,
+    pictureAt: null,
   };
   window.pageStatus = status;
 
-  let session = null;        // the running session, or null
-  let savedCount = 0;        // pictures saved from this page, for their file names
-  const loadedScripts = {};  // program -> promise of its module factory
+  let session = null;         // the running session, or null
+  const savedCounts = {};     // program -> pictures saved from this page, for their file names
+  const loadedScripts = {};   // program -> promise of its module factory
 
   // ---- Frames: the web display's RGBA pixels, painted at the browser's pace.
   const frame = { lit: null, unlit: null, width: 0, height: 0 };
   const offscreen = document.createElement('canvas');
   const offscreenContext = offscreen.getContext('2d');
   let paintRequested = false;
-  let shownPhase = null;
+  let blinkTimer = null;
 
   function requestPaint() {
     if (paintRequested) return;
@@ -50,51 +64,75 @@
     requestAnimationFrame(paint);
   }
 
+  // The cursor's phase: on or off every half period, or on for good where the visitor
+  // asks for reduced motion.
+  function cursorLit() {
+    if (frame.lit === null) return false;
+    return reducedMotion.matches || Math.floor(performance.now() / kBlinkHalfPeriodMs) % 2 === 0;
+  }
+
   function paint() {
     paintRequested = false;
     fitCanvas();
     if (!frame.unlit) return;
-    const lit = frame.lit !== null && Math.floor(performance.now() / kBlinkHalfPeriodMs) % 2 === 0;
-    const image = lit ? frame.lit : frame.unlit;
+    const image = cursorLit() ? frame.lit : frame.unlit;
     if (offscreen.width !== frame.width || offscreen.height !== frame.height) {
       offscreen.width = frame.width;
       offscreen.height = frame.height;
     }
     offscreenContext.putImageData(image, 0, 0);
-    context.imageSmoothingEnabled = false;
+    // Without smoothing a screen smaller than the text's 640 columns would drop some.
+    context.imageSmoothingEnabled = status.scale.smoothing;
     context.drawImage(offscreen, 0, 0, elements.canvas.width, elements.canvas.height);
-    shownPhase = lit;
     ++status.frames;
+    if (status.firstPaintAt === null) status.firstPaintAt = performance.now();
   }
 
-  // The blinking cursor: repaint whenever its phase changes.
-  function blink() {
-    if (frame.lit !== null) {
-      const lit = Math.floor(performance.now() / kBlinkHalfPeriodMs) % 2 === 0;
-      if (lit !== shownPhase) requestPaint();
-    }
-    requestAnimationFrame(blink);
+  // The blinking cursor: a timer at each change of phase, only while a cursor shows and
+  // it moves; a picture that stands needs no painting.
+  function updateBlink() {
+    const wanted = frame.lit !== null && !reducedMotion.matches && session !== null && status.state !== 'ended';
+    status.blinking = wanted;
+    if (!wanted || blinkTimer !== null) return;
+    const tick = () => {
+      blinkTimer = null;
+      requestPaint();
+      updateBlink();
+    };
+    blinkTimer = setTimeout(tick, kBlinkHalfPeriodMs - (performance.now() % kBlinkHalfPeriodMs) + 1);
   }
-  requestAnimationFrame(blink);
+  reducedMotion.addEventListener('change', () => { updateBlink(); requestPaint(); });
 
-  // The PC's screen at 4:3, as large as the page allows, in device pixels so that it
-  // stays crisp on high-DPI screens.
+  // The PC's screen at 4:3, as large as the page allows, in device pixels: each PC pixel
+  // a whole number of device pixels where the page has room for it, else fitted.
   function fitCanvas() {
     const ratio = window.devicePixelRatio || 1;
     const room = elements.box.getBoundingClientRect();
-    const maxWidth = Math.max(160, room.width - 16);
-    const maxHeight = Math.max(120, window.innerHeight - room.top - 96);
-    let width = Math.min(maxWidth, maxHeight * kPcAspect);
-    width = Math.floor(width);
-    const height = Math.floor(width / kPcAspect);
-    elements.canvas.style.width = width + 'px';
-    elements.canvas.style.height = height + 'px';
-    const deviceWidth = Math.round(width * ratio);
-    const deviceHeight = Math.round(height * ratio);
+    const maxWidth = Math.max(160, room.width - 16) * ratio;
+    const maxHeight = Math.max(120, window.innerHeight - room.top - 96) * ratio;
+    let best = null;
+    for (let across = 1; kScreenWidth * across <= maxWidth; ++across) {
+      for (let down = 1; kScreenHeight * down <= maxHeight; ++down) {
+        const aspect = (kScreenWidth * across) / (kScreenHeight * down);
+        if (Math.abs(aspect / kPcAspect - 1) > kAspectTolerance) continue;
+        if (best === null || across * down > best.across * best.down) best = { across, down };
+      }
+    }
+    let deviceWidth, deviceHeight;
+    if (best !== null) {
+      deviceWidth = kScreenWidth * best.across;
+      deviceHeight = kScreenHeight * best.down;
+    } else {
+      deviceWidth = Math.floor(Math.min(maxWidth, maxHeight * kPcAspect));
+      deviceHeight = Math.floor(deviceWidth / kPcAspect);
+    }
+    status.scale = { width: deviceWidth, height: deviceHeight, whole: best !== null,
+                     smoothing: deviceWidth < kScreenWidth };
+    elements.canvas.style.width = deviceWidth / ratio + 'px';
+    elements.canvas.style.height = deviceHeight / ratio + 'px';
     if (elements.canvas.width !== deviceWidth || elements.canvas.height !== deviceHeight) {
       elements.canvas.width = deviceWidth;
       elements.canvas.height = deviceHeight;
-      shownPhase = null;
     }
   }
   window.addEventListener('resize', requestPaint);
@@ -104,17 +142,49 @@
     return new ImageData(new Uint8ClampedArray(bytes), width, height);
   }
 
+  // ---- The screen as text: the 25 rows in the mirror, and the question with what has
+  // been typed to it read out politely once the typing pauses.
+  const grid = { rows: [], column: 1, row: 1 };
+  let announceTimer = null;
+
+  function showText(text) {
+    const lines = text.split('\n');
+    const cursor = /^cursor (\d+) (\d+)$/.exec(lines[lines.length - 2] || '');
+    grid.rows = lines.slice(0, lines.length - 2);
+    if (cursor) {
+      grid.column = Number(cursor[1]);
+      grid.row = Number(cursor[2]);
+    }
+    const rows = grid.rows.join('\n');
+    if (elements.mirror.textContent !== rows) elements.mirror.textContent = rows;
+  }
+
+  function announce(text) {
+    if (elements.spoken.textContent !== text) elements.spoken.textContent = text;
+  }
+
+  function announceQuestion() {
+    clearTimeout(announceTimer);
+    announceTimer = setTimeout(() => {
+      if (status.state !== 'waiting' || status.mode !== 'text') return;
+      const line = (grid.rows[grid.row - 1] || '').slice(0, grid.column - 1).trim();
+      if (line !== '') announce(line);
+    }, kAnnounceDelayMs);
+  }
+
   // ---- The hooks the web display calls (Module.page).
   function makeHooks(own) {
     return {
-      present(rgba, rgbaCursor, width, height) {
+      present(rgba, rgbaCursor, width, height, text) {
         if (own !== session) return;
         frame.unlit = copyImage(own.module, rgba, width, height);
         frame.lit = rgbaCursor ? copyImage(own.module, rgbaCursor, width, height) : null;
         frame.width = width;
         frame.height = height;
         status.mode = rgbaCursor ? 'text' : 'graphics';
-        shownPhase = null;
+        if (status.firstPresentAt === null) status.firstPresentAt = performance.now();
+        showText(text);
+        updateBlink();
         requestPaint();
       },
       // One turn of the event loop. A session that was left behind never resumes.
@@ -126,12 +196,38 @@
           channel.port2.postMessage(0);
         });
       },
+      // A turn after the browser has painted, or after 100 ms if it has not by then
+      // (a hidden tab is not painted at all).
+      paintTurn() {
+        return new Promise((resolve) => {
+          if (own !== session) return;
+          let done = false;
+          const go = () => {
+            if (done) return;
+            done = true;
+            if (own === session) resolve();
+          };
+          requestAnimationFrame(() => setTimeout(go, 0));
+          setTimeout(go, 100);
+        });
+      },
+      // The browser's turns for up to `ms` milliseconds, while the pace waits; a key
+      // typed ends the wait at once.
+      pause(ms) {
+        return new Promise((resolve) => {
+          if (own !== session) return;
+          const done = () => { own.keyArrived = null; if (own === session) resolve(); };
+          const timer = setTimeout(done, ms);
+          own.keyArrived = () => { clearTimeout(timer); done(); };
+        });
+      },
       waitForKey() {
         return new Promise((resolve) => {
           if (own !== session) return;
           ++status.prompts;
           if (status.firstPromptAt === null) status.firstPromptAt = performance.now();
           status.state = 'waiting';
+          announceQuestion();
           own.keyArrived = () => { own.keyArrived = null; status.state = 'running'; resolve(); };
         });
       },
@@ -140,14 +236,62 @@
         ++status.pictures;
         status.pictureAt = performance.now();
         elements.save.disabled = false;
+        // Read out now, and kept beside the text screen for reading again.
+        const description = 'Picture: ' + own.module.UTF8ToString(own.module._web_picture_description()) + '.';
+        elements.pictureText.textContent = description;
+        announce(description);
       },
     };
   }
 
   function keyTyped() {
     status.lastKeyAt = performance.now();
+    if (!elements.linkBox.hidden) {
+      // The link was the session's up to now: it goes, with its note.
+      elements.linkBox.hidden = true;
+      elements.message.textContent = '';
+    }
     if (session && session.keyArrived) session.keyArrived();
   }
+
+  // ---- The speed: as fast as it goes, the PC's pace, or pixels a second (--pace).
+  function paceText() {
+    if (elements.pace.value === 'rate') return String(elements.paceRate.value).trim();
+    return elements.pace.value;
+  }
+
+  function showPace(text) {
+    if (text === '' || text === 'pc') {
+      elements.pace.value = text;
+    } else {
+      elements.pace.value = 'rate';
+      elements.paceRate.value = text;
+    }
+    elements.paceRate.hidden = elements.pace.value !== 'rate';
+  }
+
+  // Gives the program the pace; false when the text is none. While the program is
+  // suspended ccall would resume it, so the export is called with a buffer of its own.
+  function applyPace(module, text) {
+    const bytes = module.lengthBytesUTF8(text) + 1;
+    const buffer = module._malloc(bytes);
+    module.stringToUTF8(text, buffer, bytes);
+    const ok = module._web_set_pace(buffer) === 1;
+    module._free(buffer);
+    return ok;
+  }
+
+  function paceChanged() {
+    elements.paceRate.hidden = elements.pace.value !== 'rate';
+    if (!session || !session.module) return;
+    if (!applyPace(session.module, paceText())) {
+      elements.message.textContent = 'A speed is a whole number of pixels a second, from 1 to 10000000.';
+    } else if (elements.message.textContent.startsWith('A speed')) {
+      elements.message.textContent = '';
+    }
+  }
+  elements.pace.addEventListener('change', paceChanged);
+  elements.paceRate.addEventListener('change', paceChanged);
 
   // ---- Sessions.
   function loadProgram(program) {
@@ -163,19 +307,28 @@
     return loadedScripts[program];
   }
 
-  async function start(program, replay) {
+  async function start(program, replay, pace) {
     const own = { program, module: null, keyArrived: null, keyName: 0 };
     session = own;
     status.state = 'loading';
     status.end = null;
     status.prompts = 0;
     status.pictures = 0;
+    status.startedAt = status.firstPresentAt = status.firstPaintAt = null;
     status.firstPromptAt = status.lastKeyAt = status.pictureAt = null;
     elements.ended.hidden = true;
     elements.linkBox.hidden = true;
     elements.save.disabled = true;
     elements.message.textContent = '';
+    elements.pictureText.textContent = '';
     elements.program.value = program;
+    if (pace !== undefined) showPace(pace);
+    if (window.location.protocol === 'file:') {
+      elements.message.textContent = 'This page must be served over HTTP, as browsers load no WebAssembly from '
+        + 'a file: run bash scripts/web.sh in the project (it serves http://127.0.0.1:8000/), or '
+        + 'python3 -m http.server in this folder and open http://127.0.0.1:8000/.';
+      return;
+    }
     let module;
     try {
       const create = await loadProgram(program);
@@ -187,33 +340,45 @@
     if (own !== session) return;
     own.module = module;
     status.state = 'running';
+    status.startedAt = performance.now();
+    if (!applyPace(module, paceText())) {
+      elements.message.textContent = 'The link\u2019s speed is not one the page has: it draws as fast as it goes.';
+      showPace('');
+    }
     elements.canvas.focus();
-    // The link's keys go on the heap: a long fragment would not fit on the stack.
+    // The link's keys go on the heap: a long fragment would not fit on the stack. Their
+    // length goes too, so that a NUL among them is seen and refused.
     const replayBytes = module.lengthBytesUTF8(replay) + 1;
     const replayText = module._malloc(replayBytes);
     module.stringToUTF8(replay, replayText, replayBytes);
-    const end = await module.ccall('web_run', 'number', ['number'], [replayText], { async: true });
+    const end = await module.ccall('web_run', 'number', ['number', 'number'], [replayText, replayBytes - 1],
+                                   { async: true });
     module._free(replayText);
     if (own !== session) return;
     status.end = kEnds[end] || 'ended';
     status.state = 'ended';
+    frame.lit = null;  // the cursor stops blinking: the program is gone
+    updateBlink();
+    requestPaint();
     if (end === 3) {
       const why = module.UTF8ToString(module._web_error());
       elements.message.textContent = 'The link\u2019s keys cannot be replayed: ' + why;
     } else if (end === 2) {
       elements.message.textContent = "BGI Error: Graphics not initialized (use 'initgraph')";
     }
+    announce('The program ended.');
     elements.ended.hidden = false;
     elements.restart.focus();
   }
 
-  // ---- Links: #program=NAME&keys=KEY-SCRIPT
+  // ---- Links: #program=NAME&pace=PACE&keys=KEY-SCRIPT
   function fragment() {
     const parameters = new URLSearchParams(window.location.hash.slice(1));
     const program = parameters.get('program');
     return {
       program: program === 'radiolar' ? 'radiolar' : 'biomorph',
       keys: parameters.get('keys') || '',
+      pace: parameters.get('pace') || '',
       given: program !== null || parameters.has('keys'),
     };
   }
@@ -221,7 +386,9 @@
   function sessionLink() {
     if (!session || !session.module) return null;
     const keys = session.module.UTF8ToString(session.module._web_script());
-    const parameters = new URLSearchParams({ program: session.program, keys });
+    const parameters = new URLSearchParams({ program: session.program });
+    if (paceText() !== '') parameters.set('pace', paceText());
+    parameters.set('keys', keys);
     return window.location.href.split('#')[0] + '#' + parameters.toString();
   }
 
@@ -239,7 +406,7 @@
     elements.canvas.focus();
   });
 
-  // ---- Save picture: the file as the programs' --save writes it.
+  // ---- Save picture: the file as the programs' --save writes it, numbered per program.
   function savePicture() {
     if (!session || !session.module) return;
     const module = session.module;
@@ -253,10 +420,11 @@
       return;
     }
     const bytes = module.HEAPU8.slice(pointer, pointer + length);
-    ++savedCount;
+    const count = (savedCounts[session.program] || 0) + 1;
+    savedCounts[session.program] = count;
     const link = document.createElement('a');
     link.href = URL.createObjectURL(new Blob([bytes], { type: 'image/png' }));
-    link.download = session.program + '-' + String(savedCount).padStart(4, '0') + '.png';
+    link.download = session.program + '-' + String(count).padStart(4, '0') + '.png';
     document.body.appendChild(link);
     link.click();
     link.remove();
@@ -284,51 +452,96 @@
     module.stringToUTF8(key, session.keyName, kKeyNameBytes);
     return module._web_key_down(session.keyName, character, modifiers);
   }
+  const kNotThePcs = 0, kPcKey = 1, kPrintScreen = 2, kLeave = 3;
+
+  // The way out of the screen (Esc): to the first of the page's controls.
+  function leaveScreen() {
+    elements.program.focus();
+  }
 
   elements.canvas.addEventListener('keydown', (event) => {
     if (!session || !session.module || event.isComposing) return;
     // Ctrl-C copies a selection when there is one; otherwise it is the break key.
     if (event.ctrlKey && (event.key === 'c' || event.key === 'C') && String(window.getSelection()) !== '') return;
     const result = keyDown(event.key, oneCharacter(event.key), modifierBits(event));
-    if (result === 0) return;
+    if (result === kNotThePcs) return;
     event.preventDefault();
-    if (result === 2) savePicture();
-    else keyTyped();
+    if (result === kLeave) leaveScreen();
+    else if (result === kPcKey) keyTyped();
+    // PrtSc saves on its keyup, which every browser sends (some send no keydown).
+  });
+  elements.canvas.addEventListener('keyup', (event) => {
+    if (event.key !== 'PrintScreen') return;
+    event.preventDefault();
+    savePicture();
   });
 
-  // The text field: characters come as input (on-screen keyboards send no key names),
-  // the keys without a character as keydown. The field always holds one blank before
-  // the caret, so that an on-screen keyboard's Backspace, which often comes only as an
-  // input that deletes, has something to delete.
+  // The text field: characters come as input (on-screen keyboards send no key names,
+  // and compose words), the keys without a character as keydown. What the field holds
+  // is compared with what it has typed so far, and the difference typed: Backspaces for
+  // what went, then what came. A composition is typed once, when it is committed. The
+  // field always holds one blank first, so that an on-screen keyboard's Backspace,
+  // which often comes only as an input that deletes, has something to delete.
   const kFieldStart = ' ';
+  let fieldTyped = '';  // the text after the blank, as typed to the program
   function resetField() {
     elements.typing.value = kFieldStart;
     elements.typing.setSelectionRange(kFieldStart.length, kFieldStart.length);
+    fieldTyped = '';
   }
   resetField();
-  elements.typing.addEventListener('input', (event) => {
-    if (session && session.module) {
-      if (event.inputType && event.inputType.startsWith('delete')) {
-        keyDown('Backspace', 0, 0);
-      } else if (event.inputType === 'insertLineBreak') {
-        keyDown('Enter', 0, 0);
-      } else {
-        const value = elements.typing.value;
-        const typed = value.startsWith(kFieldStart) ? value.slice(kFieldStart.length) : value;
-        for (const character of typed) session.module._web_type_character(character.codePointAt(0));
-      }
-      keyTyped();
+
+  function typeFieldChanges() {
+    const value = elements.typing.value;
+    const keptBlank = value.startsWith(kFieldStart);
+    const text = keptBlank ? value.slice(kFieldStart.length) : value;
+    const before = Array.from(fieldTyped);
+    const now = Array.from(text);
+    let same = 0;
+    while (same < before.length && same < now.length && before[same] === now[same]) ++same;
+    const backspaces = before.length - same + (keptBlank ? 0 : 1);
+    for (let i = 0; i < backspaces; ++i) keyDown('Backspace', 0, 0);
+    for (const character of now.slice(same)) session.module._web_type_character(character.codePointAt(0));
+    fieldTyped = text;
+    if (!keptBlank) {
+      elements.typing.value = kFieldStart + text;
+      elements.typing.setSelectionRange(elements.typing.value.length, elements.typing.value.length);
     }
-    resetField();
+    if (backspaces > 0 || same < now.length) keyTyped();
+  }
+
+  elements.typing.addEventListener('input', (event) => {
+    if (!session || !session.module) {
+      resetField();
+      return;
+    }
+    if (event.isComposing) return;  // typed when committed
+    if (event.inputType === 'insertLineBreak') {
+      keyDown('Enter', 0, 0);
+      resetField();
+      keyTyped();
+      return;
+    }
+    typeFieldChanges();
+  });
+  elements.typing.addEventListener('compositionend', () => {
+    if (session && session.module) typeFieldChanges();
   });
   elements.typing.addEventListener('keydown', (event) => {
-    if (!session || !session.module || oneCharacter(event.key) !== 0 || event.key === 'Unidentified') return;
+    if (!session || !session.module || event.isComposing || oneCharacter(event.key) !== 0) return;
+    if (event.key === 'Backspace' && elements.typing.value !== kFieldStart) return;  // the field's input types it
+    if (event.key === 'Enter') typeFieldChanges();
     const result = keyDown(event.key, 0, modifierBits(event));
-    if (result === 1) {
-      event.preventDefault();
-      keyTyped();
+    if (result === kNotThePcs) return;
+    event.preventDefault();
+    if (result === kLeave) {
+      leaveScreen();
+      return;
     }
+    if (event.key === 'Enter') resetField();
+    keyTyped();
   });
+  elements.typing.addEventListener('blur', resetField);
 
   elements.breakButton.addEventListener('click', () => {
     if (session && session.module) {
@@ -343,9 +556,9 @@
   elements.program.addEventListener('change', () => start(elements.program.value, ''));
   window.addEventListener('hashchange', () => {
     const wanted = fragment();
-    if (wanted.given) start(wanted.program, wanted.keys);
+    if (wanted.given) start(wanted.program, wanted.keys, wanted.pace);
   });
 
   const first = fragment();
-  start(first.program, first.keys);
+  start(first.program, first.keys, first.pace);
 })();
