@@ -11,6 +11,7 @@
 #include "app/whole_number.h"
 #include "files/printable.h"
 #include "files/quoted.h"
+#include "film/film.h"
 
 namespace app {
 namespace {
@@ -32,10 +33,19 @@ struct RenderTexts {
   bool exact = false, quiet = false, force = false;
 };
 
-std::optional<render::Request> render_request(const RenderTexts& texts, const Program& program, std::string& error) {
+// The options of --render and --film that say how each picture is made.
+bool picture_options(const RenderTexts& texts, render::Request& request, std::string& error);
+
+// With `film`, the picture of every frame, whose views the film's own options give.
+std::optional<render::Request> render_request(const RenderTexts& texts, const Program& program, bool film,
+                                              std::string& error) {
   const render::Plotter& plotter = *program.plotter;
   const std::string method_option = std::string("--") + plotter.method_option;
-  if (texts.method.empty() || texts.origin.empty() || texts.side.empty()) {
+  if (film && texts.method.empty()) {
+    error = "--film needs " + method_option + ", --from, --to and --frames";
+    return std::nullopt;
+  }
+  if (!film && (texts.method.empty() || texts.origin.empty() || texts.side.empty())) {
     error = "--render needs " + method_option + ", --origin and --side";
     return std::nullopt;
   }
@@ -52,6 +62,7 @@ std::optional<render::Request> render_request(const RenderTexts& texts, const Pr
     return std::nullopt;
   }
   request.method = static_cast<int>(*method);
+  if (film) return picture_options(texts, request, error) ? std::optional(request) : std::nullopt;
 
   const std::size_t comma = texts.origin.find(',');
   const std::optional<double> re = decimal_number(texts.origin.substr(0, comma));
@@ -71,34 +82,7 @@ std::optional<render::Request> render_request(const RenderTexts& texts, const Pr
   }
   request.side = *side;
 
-  if (!texts.size.empty()) {
-    const std::size_t x = texts.size.find('x');
-    const std::optional<long> width = whole_number(texts.size.substr(0, x), render::kMaxSize);
-    const std::optional<long> height =
-        x == std::string::npos ? width : whole_number(texts.size.substr(x + 1), render::kMaxSize);
-    if (!width || !height || *width < 1 || *height < 1) {
-      error = "--size " + quoted(texts.size) + " is not W or WxH, each 1 to " + std::to_string(render::kMaxSize);
-      return std::nullopt;
-    }
-    request.width = static_cast<int>(*width);
-    request.height = static_cast<int>(*height);
-  }
-  if (!texts.threads.empty()) {
-    const std::optional<long> threads = whole_number(texts.threads, 4096);
-    if (!threads || *threads < 1) {
-      error = "--threads " + quoted(texts.threads) + " is not 1 to 4096";
-      return std::nullopt;
-    }
-    request.threads = static_cast<int>(*threads);
-  }
-  if (!texts.supersample.empty()) {
-    const std::optional<long> k = whole_number(texts.supersample, render::kMaxSupersample);
-    if (!k || *k < 1) {
-      error = "--supersample " + quoted(texts.supersample) + " is not 1 to " + std::to_string(render::kMaxSupersample);
-      return std::nullopt;
-    }
-    request.supersample = static_cast<int>(*k);
-  }
+  if (!picture_options(texts, request, error)) return std::nullopt;
   if (!texts.crop.empty() || !texts.tile.empty()) {
     render::PieceOf piece;
     piece.whole_width = request.width;
@@ -134,6 +118,117 @@ std::optional<render::Request> render_request(const RenderTexts& texts, const Pr
   return request;
 }
 
+bool picture_options(const RenderTexts& texts, render::Request& request, std::string& error) {
+  if (!texts.size.empty()) {
+    const std::size_t x = texts.size.find('x');
+    const std::optional<long> width = whole_number(texts.size.substr(0, x), render::kMaxSize);
+    const std::optional<long> height =
+        x == std::string::npos ? width : whole_number(texts.size.substr(x + 1), render::kMaxSize);
+    if (!width || !height || *width < 1 || *height < 1) {
+      error = "--size " + quoted(texts.size) + " is not W or WxH, each 1 to " + std::to_string(render::kMaxSize);
+      return false;
+    }
+    request.width = static_cast<int>(*width);
+    request.height = static_cast<int>(*height);
+  }
+  if (!texts.threads.empty()) {
+    const std::optional<long> threads = whole_number(texts.threads, 4096);
+    if (!threads || *threads < 1) {
+      error = "--threads " + quoted(texts.threads) + " is not 1 to 4096";
+      return false;
+    }
+    request.threads = static_cast<int>(*threads);
+  }
+  if (!texts.supersample.empty()) {
+    const std::optional<long> k = whole_number(texts.supersample, render::kMaxSupersample);
+    if (!k || *k < 1) {
+      error = "--supersample " + quoted(texts.supersample) + " is not 1 to " + std::to_string(render::kMaxSupersample);
+      return false;
+    }
+    request.supersample = static_cast<int>(*k);
+  }
+  return true;
+}
+
+// The values of the film's own options as typed.
+struct FilmTexts {
+  std::string out, from, to, frames, fps;
+  bool list = false;
+};
+
+// "RE,IM,SIDE".
+std::optional<film::View> view_in(const std::string& text) {
+  const std::size_t first = text.find(',');
+  const std::size_t second = first == std::string::npos ? first : text.find(',', first + 1);
+  if (second == std::string::npos) return std::nullopt;
+  const std::optional<double> re = decimal_number(text.substr(0, first));
+  const std::optional<double> im = decimal_number(text.substr(first + 1, second - first - 1));
+  const std::optional<double> side = decimal_number(text.substr(second + 1));
+  if (!re || !im || !side) return std::nullopt;
+  return film::View{*re, *im, *side};
+}
+
+// "N", or "A-B/N": frames A to B of N.
+bool frames_in(const std::string& text, film::Request& film) {
+  const std::size_t dash = text.find('-');
+  const std::size_t slash = text.find('/');
+  constexpr long kUpper = 999999999;
+  if (dash == std::string::npos && slash == std::string::npos) {
+    const std::optional<long> count = whole_number(text, kUpper);
+    if (!count) return false;
+    film.frames = film.last = *count;
+    film.first = 1;
+    return true;
+  }
+  if (dash == std::string::npos || slash == std::string::npos || slash < dash) return false;
+  const std::optional<long> first = whole_number(text.substr(0, dash), kUpper);
+  const std::optional<long> last = whole_number(text.substr(dash + 1, slash - dash - 1), kUpper);
+  const std::optional<long> count = whole_number(text.substr(slash + 1), kUpper);
+  if (!first || !last || !count) return false;
+  film.first = *first;
+  film.last = *last;
+  film.frames = *count;
+  return true;
+}
+
+std::optional<film::Request> film_request(const FilmTexts& texts, const RenderTexts& picture_texts,
+                                          const Program& program, std::string& error) {
+  const std::optional<render::Request> picture = render_request(picture_texts, program, true, error);
+  if (!picture) return std::nullopt;
+  if (texts.from.empty() || texts.to.empty() || texts.frames.empty()) {
+    error = std::string("--film needs --") + program.plotter->method_option + ", --from, --to and --frames";
+    return std::nullopt;
+  }
+  film::Request film;
+  film.out = texts.out;
+  film.picture = *picture;
+  film.list = texts.list;
+  const std::optional<film::View> from = view_in(texts.from);
+  const std::optional<film::View> to = view_in(texts.to);
+  if (!from || !to) {
+    error = (!from ? "--from " + quoted(texts.from) : "--to " + quoted(texts.to)) +
+            " is not RE,IM,SIDE (three numbers, e.g. -2,-2,4)";
+    return std::nullopt;
+  }
+  film.from = *from;
+  film.to = *to;
+  if (!frames_in(texts.frames, film)) {
+    error = "--frames " + quoted(texts.frames) + " is not N or A-B/N (frames A to B of N)";
+    return std::nullopt;
+  }
+  if (!texts.fps.empty()) {
+    const std::optional<double> fps = decimal_number(texts.fps);
+    if (!fps) {
+      error = "--fps " + quoted(texts.fps) + " is not a number";
+      return std::nullopt;
+    }
+    film.fps = *fps;
+  }
+  error = film::check_film(film, *program.plotter);
+  if (!error.empty()) return std::nullopt;
+  return film;
+}
+
 // The option named in one of CLI11's messages ("--keys: 1 required TEXT missing").
 std::string option_in(const std::string& message) { return message.substr(0, message.find(':')); }
 
@@ -146,6 +241,13 @@ std::pair<std::string, std::string> options_in(const std::string& message, const
 
 // What is wrong when option `a` and option `b` are given together.
 std::string exclusion_message(const std::string& a, const std::string& b) {
+  if (a == "--film" || b == "--film") {
+    const std::string& other = a == "--film" ? b : a;
+    if (other == "--render" || other == "--join" || other == "--fingerprint") {
+      return "choose one of " + other + " and --film";
+    }
+    return "--film shows no display and takes no " + other;
+  }
   for (const char* mode : {"--render", "--join", "--fingerprint"}) {
     if (a == mode || b == mode) {
       const std::string& other = a == mode ? b : a;
@@ -174,6 +276,7 @@ std::string filled(std::string text, const std::vector<std::pair<std::string, st
 
 constexpr std::string_view kHelp = R"(Usage: {program} [OPTION]...
   or:  {program} --render FILE.png --{method} N --origin RE,IM --side S [OPTION]...
+  or:  {program} --film OUT --{method} N --from RE,IM,SIDE --to RE,IM,SIDE --frames N [OPTION]...
 {summary}
 
 The program asks on its 80 x 25 text screen for the lower-left corner and the side
@@ -217,6 +320,20 @@ Picture files (no dialogue and no display; the picture alone, any size):
   --force          replace FILE when it is there
   --quiet          no progress bar (it is shown only on a terminal anyway)
 
+Films (a steady zoom from one view to another, frame by frame, each frame the
+picture --render makes of its view; the picture options above apply):
+  --film OUT       a folder (ending in / or already there) of frame-NNNNNN.png
+                   with film.txt, or a video file: OUT.mp4 (H.264 4:4:4),
+                   OUT.webm (VP9 4:4:4) or OUT.mkv (FFV1, lossless)
+  --from RE,IM,SIDE
+                   the first frame's view: its lower-left corner and side
+  --to RE,IM,SIDE  the last frame's view
+  --frames N|A-B/N how many frames (1 to 1000000), or frames A to B of N
+  --fps F          frames a second of the video (default 30)
+  --list           print each frame's view and write nothing
+A film into a folder goes on where it stopped: frames there whose hash matches
+film.txt are kept.
+
 Posters in pieces (see --crop and --tile):
   --join FILE PIECE...  join the pieces of one picture into the PNG file FILE
   --fingerprint    print one hash of a fixed set of small pictures in both
@@ -232,6 +349,7 @@ Ctrl-C ends the program as SIGINT.
 With --render and --join: 0 when the file is in place, 2 for a wrong command line,
 FILE or piece, 1 when writing fails or the disk has no room; Ctrl-C stops the work
 and leaves no file.
+With --film: the same; Ctrl-C keeps a folder's finished frames and leaves no video.
 )";
 
 }  // namespace
@@ -257,6 +375,7 @@ CommandLine parse_command_line(int argc, const char* const* argv, const Program&
   bool headless = false, terminal = false, window = false, no_graphics = false;
   std::string pace_text;
   RenderTexts render_texts;
+  FilmTexts film_texts;
   const std::string method_option = std::string("--") + program.plotter->method_option;
 
   CLI::App app;
@@ -285,23 +404,33 @@ CommandLine parse_command_line(int argc, const char* const* argv, const Program&
   CLI::Option* const save_option = add_valued("--save", options.save_folder);
   CLI::Option* const pace_option = add_valued("--pace", pace_text);
   CLI::Option* const no_graphics_flag = app.add_flag("--no-graphics", no_graphics);
-  render_option->excludes(headless_flag, terminal_flag, window_flag, keys_option, save_option)
-      ->excludes(no_graphics_flag, pace_option);
-  add_valued(method_option, render_texts.method)->needs(render_option);
+  CLI::Option* const film_option = add_valued("--film", film_texts.out);
+  for (CLI::Option* const alone : {render_option, film_option}) {
+    alone->excludes(headless_flag, terminal_flag, window_flag, keys_option, save_option)
+        ->excludes(no_graphics_flag, pace_option);
+  }
+  film_option->excludes(render_option);
+  // The options of each picture, for --render and --film alike (checked after the parse).
+  const std::vector<CLI::Option*> picture_flags = {
+      add_valued(method_option, render_texts.method), add_valued("--size", render_texts.size),
+      add_valued("--threads", render_texts.threads), add_valued("--supersample", render_texts.supersample),
+      app.add_flag("--exact", render_texts.exact)};
   add_valued("--origin", render_texts.origin)->needs(render_option);
   add_valued("--side", render_texts.side)->needs(render_option);
-  add_valued("--size", render_texts.size)->needs(render_option);
-  add_valued("--threads", render_texts.threads)->needs(render_option);
-  add_valued("--supersample", render_texts.supersample)->needs(render_option);
   CLI::Option* const crop_option = add_valued("--crop", render_texts.crop)->needs(render_option);
   add_valued("--tile", render_texts.tile)->needs(render_option)->excludes(crop_option);
-  app.add_flag("--exact", render_texts.exact)->needs(render_option);
+  add_valued("--from", film_texts.from)->needs(film_option);
+  add_valued("--to", film_texts.to)->needs(film_option);
+  add_valued("--frames", film_texts.frames)->needs(film_option);
+  add_valued("--fps", film_texts.fps)->needs(film_option);
+  app.add_flag("--list", film_texts.list)->needs(film_option);
   // --join takes its output, then the pieces as the words that follow; --force and
   // --quiet go with it as with --render.
   std::string join_path;
   bool fingerprint = false;
-  CLI::Option* const join_option = add_valued("--join", join_path)->excludes(render_option);
-  CLI::Option* const fingerprint_flag = app.add_flag("--fingerprint", fingerprint)->excludes(render_option, join_option);
+  CLI::Option* const join_option = add_valued("--join", join_path)->excludes(render_option, film_option);
+  CLI::Option* const fingerprint_flag =
+      app.add_flag("--fingerprint", fingerprint)->excludes(render_option, join_option)->excludes(film_option);
   for (CLI::Option* const mode : {join_option, fingerprint_flag}) {
     mode->excludes(headless_flag, terminal_flag, window_flag, keys_option, save_option)->excludes(no_graphics_flag, pace_option);
   }
@@ -348,7 +477,8 @@ CommandLine parse_command_line(int argc, const char* const* argv, const Program&
     return wrong(early.empty() ? exclusion_message(a, b) : early);
   } catch (const CLI::RequiresError& required) {
     const std::string early = unknown_or_empty();
-    return wrong(early.empty() ? options_in(required.what(), " requires ").first + " is for --render" : early);
+    const auto [option, needed] = options_in(required.what(), " requires ");
+    return wrong(early.empty() ? option + " is for " + needed : early);
   } catch (const CLI::ParseError& failure) {
     return wrong(failure.what());
   }
@@ -359,9 +489,15 @@ CommandLine parse_command_line(int argc, const char* const* argv, const Program&
                          : window   ? display::DisplayKind::window
                                     : display::DisplayKind::automatic;
   options.display.no_graphics = no_graphics;
-  if (render_option->count() == 0 && join_option->count() == 0) {
+  const bool pictures = render_option->count() > 0 || film_option->count() > 0;
+  if (!pictures) {
+    for (const CLI::Option* const option : picture_flags) {
+      if (option->count() > 0) return wrong(option->get_name() + " is for --render and --film");
+    }
+  }
+  if (!pictures && join_option->count() == 0) {
     for (const CLI::Option* const flag : {quiet_flag, force_flag}) {
-      if (flag->count() > 0) return wrong(flag->get_name() + " is for --render");
+      if (flag->count() > 0) return wrong(flag->get_name() + " is for --render and --film");
     }
   }
   if (join_option->count() > 0) {
@@ -376,8 +512,16 @@ CommandLine parse_command_line(int argc, const char* const* argv, const Program&
   if (render_option->count() > 0) {
     if (!options.help && !options.version) {
       std::string error;
-      options.render = render_request(render_texts, program, error);
+      options.render = render_request(render_texts, program, false, error);
       if (!options.render) return wrong(error);
+    }
+    return {options, {}};
+  }
+  if (film_option->count() > 0) {
+    if (!options.help && !options.version) {
+      std::string error;
+      options.film = film_request(film_texts, render_texts, program, error);
+      if (!options.film) return wrong(error);
     }
     return {options, {}};
   }

@@ -8,6 +8,7 @@
 
 #include "app/paced_display.h"
 #include "display/factory.h"
+#include "film/film.h"
 #include "render/join.h"
 #include "render/render.h"
 
@@ -22,6 +23,7 @@ struct Options {
   bool version = false;
   std::optional<Pace> pace;                // --pace: drawing at a watchable pace
   std::optional<render::Request> render;  // --render: a picture file, no dialogue
+  std::optional<film::Request> film;      // --film: frames or a video file, no dialogue
   std::optional<render::JoinRequest> join;  // --join: the pieces of a picture joined
   bool fingerprint = false;                 // --fingerprint: the hash of this build's pictures
 };

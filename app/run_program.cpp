@@ -128,6 +128,7 @@ int run_program_unguarded(int argc, char** argv, const Program& program) {
     return 0;
   }
   if (options->render) return render::render_file(*options->render, *program.plotter);
+  if (options->film) return film::make_film(*options->film, *program.plotter);
   if (options->join) return render::join_pieces(*options->join, program.name);
   if (options->fingerprint) {
     std::string error;

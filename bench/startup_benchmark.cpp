@@ -5,46 +5,20 @@
 // the counters give both times and how they compare.
 // Run: build/bench/startup_benchmark
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "run_process.h"
 
 namespace {
 
-// Runs `argv` with standard input from `input` (a file) and output to /dev/null, and
-// returns how long it took from the start to its end, in milliseconds.
+// How long `argv` took, in milliseconds.
 double run_process(std::vector<std::string> argv, const char* input) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input, O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<char*> args;
-  for (std::string& arg : argv) args.push_back(arg.data());
-  args.push_back(nullptr);
-  const auto start = std::chrono::steady_clock::now();
-  pid_t pid = 0;
-  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) {
-    std::fprintf(stderr, "startup_benchmark: cannot run %s\n", args[0]);
-    std::exit(1);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  const auto end = std::chrono::steady_clock::now();
-  posix_spawn_file_actions_destroy(&actions);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "startup_benchmark: %s ended with status %d\n", args[0], status);
-    std::exit(1);
-  }
-  return std::chrono::duration<double, std::milli>(end - start).count();
+  return bench::run_process(std::move(argv), input) * 1000.0;
 }
 
 // The key script of a formula-1 session from -2 - 2i with side 4: the picture is

@@ -4,7 +4,7 @@
 # besides itself, so that the layers stay as they are drawn: the emulated PC at the
 # bottom including nothing but itself and the C++ standard library (it must know no
 # display, no program, no operating-system or display library), the picture files above
-# it, the displays and --render above those, the programs on top.
+# it, the displays, --render and films above those, the programs on top.
 #   cmake -DSOURCE_DIR=<the project's root> [-DFOLDERS="pc;files"] -P check_includes.cmake
 # FOLDERS checks only those folders (all of the table by default). The tests, the
 # benchmarks and the fuzz targets may include any folder and are not checked.
@@ -24,7 +24,8 @@ set(include_edges
   "modules: files"
   "display: pc plot files keys modules version explore"
   "render: pc complex plot files modules version"
-  "app: pc complex plot dialogue files display render version explore"
+  "film: pc complex files render modules version"
+  "app: pc complex plot dialogue files display render film version explore"
   "biomorph: pc complex plot dialogue render app"
   "radiolar: pc complex plot dialogue render app"
   "web: pc complex plot dialogue files keys display explore biomorph radiolar app"  # app: the pace model

@@ -59,10 +59,14 @@ std::string fingerprint(const Plotter& plotter, std::string& error) {
   }
   std::uint8_t digest[SHA256_DIGEST_SIZE];
   sha256_digest(&hash, sizeof digest, digest);
+  return hex_text(digest, sizeof digest);
+}
+
+std::string hex_text(const std::uint8_t* bytes, std::size_t count) {
   std::string hex;
-  for (const std::uint8_t byte : digest) {
+  for (std::size_t i = 0; i < count; ++i) {
     char pair[3];
-    std::snprintf(pair, sizeof pair, "%02x", byte);
+    std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
     hex += pair;
   }
   return hex;

@@ -3,6 +3,8 @@
 // the same pixels, so an operator checks every node of a cluster before a long job.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "render/render.h"
@@ -11,5 +13,8 @@ namespace render {
 
 // The hash in hexadecimal, or an empty string with `error` set.
 std::string fingerprint(const Plotter& plotter, std::string& error);
+
+// `count` bytes (a digest) in lower-case hexadecimal, two digits a byte.
+std::string hex_text(const std::uint8_t* bytes, std::size_t count);
 
 }  // namespace render

@@ -38,6 +38,42 @@ double effective_side(const Request& request) {
   return request.exact ? static_cast<double>(static_cast<float>(request.side)) : request.side;
 }
 
+// The message when the folder of `path` has less room than the smallest file that
+// `bytes` of rows can deflate into (deflate packs at most about 1032 bytes into one),
+// so that the render surely cannot fit; empty otherwise.
+std::string check_room(const std::string& path, double bytes) {
+  struct statvfs folder {};
+  if (::statvfs(files::folder_of(path).c_str(), &folder) != 0) return {};
+  const double free_bytes = static_cast<double>(folder.f_bavail) * static_cast<double>(folder.f_frsize);
+  const double smallest = bytes / 1032.0;
+  if (free_bytes >= smallest) return {};
+  char sizes[128];
+  std::snprintf(sizes, sizeof sizes, "the picture takes at least %.1f MB, and %.1f MB are free there", smallest / 1e6,
+                free_bytes / 1e6);
+  return "not enough room for " + files::quoted(path) + ": " + sizes;
+}
+
+// Each worker's rows filtered and deflated for the PNG.
+class DeflateRows : public UnitEncoder {
+ public:
+  DeflateRows(PixelFormat format, std::size_t row_bytes) : m_compressor(format, row_bytes) {}
+  void encode(const RowUnit& unit, const std::uint8_t* rows, CompressedUnit& out) override {
+    m_compressor.compress(rows, unit.count, unit.last, out);
+  }
+
+ private:
+  UnitCompressor m_compressor;
+};
+
+}  // namespace
+
+// Every core the process may use, or as many as asked for but never more: more threads
+// would compute nothing sooner, and each holds rows of the band in memory.
+int thread_count(const Request& request) {
+  const int cores = usable_cores();
+  return request.threads > 0 && request.threads < cores ? request.threads : cores;
+}
+
 // The saved pictures' chunks, then how to make this one again.
 std::vector<files::PngText> text_chunks(const Request& request, const Plotter& plotter) {
   std::vector<files::PngText> texts = files::picture_texts(
@@ -54,42 +90,6 @@ std::vector<files::PngText> text_chunks(const Request& request, const Plotter& p
   }
   return texts;
 }
-
-// The message when the folder of `path` has less room than the smallest file that
-// `bytes` of rows can deflate into (deflate packs at most about 1032 bytes into one),
-// so that the render surely cannot fit; empty otherwise.
-std::string check_room(const std::string& path, double bytes) {
-  struct statvfs folder {};
-  if (::statvfs(files::folder_of(path).c_str(), &folder) != 0) return {};
-  const double free_bytes = static_cast<double>(folder.f_bavail) * static_cast<double>(folder.f_frsize);
-  const double smallest = bytes / 1032.0;
-  if (free_bytes >= smallest) return {};
-  char sizes[128];
-  std::snprintf(sizes, sizeof sizes, "the picture takes at least %.1f MB, and %.1f MB are free there", smallest / 1e6,
-                free_bytes / 1e6);
-  return "not enough room for " + files::quoted(path) + ": " + sizes;
-}
-
-// Every core the process may use, or as many as asked for but never more: more threads
-// would compute nothing sooner, and each holds rows of the band in memory.
-int thread_count(const Request& request) {
-  const int cores = usable_cores();
-  return request.threads > 0 && request.threads < cores ? request.threads : cores;
-}
-
-// Each worker's rows filtered and deflated for the PNG.
-class DeflateRows : public UnitEncoder {
- public:
-  DeflateRows(PixelFormat format, std::size_t row_bytes) : m_compressor(format, row_bytes) {}
-  void encode(const RowUnit& unit, const std::uint8_t* rows, CompressedUnit& out) override {
-    m_compressor.compress(rows, unit.count, unit.last, out);
-  }
-
- private:
-  UnitCompressor m_compressor;
-};
-
-}  // namespace
 
 std::string check_request(const Request& request, const Plotter& plotter) {
   const std::string method_option = std::string("--") + plotter.method_option;

@@ -7,8 +7,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "complex/complex.h"
+#include "files/png.h"
 #include "render/pieces.h"
 #include "render/fast_kernel.h"
 
@@ -62,6 +64,13 @@ inline constexpr int kMaxSupersample = 16;
 
 // The message for a value the request cannot be rendered with, or an empty string.
 std::string check_request(const Request& request, const Plotter& plotter);
+
+// The text chunks of a rendered picture: the saved pictures' own, then how to make it
+// again (Size, Arithmetic, Supersample).
+std::vector<files::PngText> text_chunks(const Request& request, const Plotter& plotter);
+
+// How many threads compute: --threads, or every core.
+int thread_count(const Request& request);
 
 // Renders into request.path and returns the exit status: 0 when the file is in
 // place, 2 when the path cannot take it, 1 when writing failed. Messages go to

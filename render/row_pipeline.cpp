@@ -15,18 +15,12 @@
 namespace render {
 namespace {
 
-// Each worker's own buffers: the sample colours and the colour sums of a run of
-// pixels.
-struct WorkerBuffers {
-  std::vector<std::uint8_t> samples;
-  std::vector<std::uint32_t> sums;
-};
-
 // Pixels are computed in runs of at most this many, so that a worker's buffers stay
 // small however wide the picture is.
 constexpr int kPixelsARun = 16384;
 
-// Computes output row `row` (0 at the top) into `out`, encoded for the PNG.
+}  // namespace
+
 void compute_row(const SampleGrid& grid, const Request& request, int row, WorkerBuffers& buffers, std::uint8_t* out) {
   const int k = request.supersample;
   const int width = request.width;
@@ -70,6 +64,8 @@ void compute_row(const SampleGrid& grid, const Request& request, int row, Worker
     }
   }
 }
+
+namespace {
 
 // The units in flight: a ring of slots, each holding one encoded unit until the
 // calling thread has passed it on. A worker claims the next unit only when its slot

@@ -43,4 +43,17 @@ bool compute_rows(const Request& request, const Plotter& plotter, int threads, c
 
 PixelFormat pixel_format(const Request& request);
 
+// Each worker's own buffers: the sample colours and the colour sums of a run of
+// pixels.
+struct WorkerBuffers {
+  std::vector<std::uint8_t> samples;
+  std::vector<std::uint32_t> sums;
+};
+
+class SampleGrid;
+
+// Computes output row `row` (0 at the top) of the request's picture into `out`,
+// encoded for the PNG (row_bytes of the pixel format).
+void compute_row(const SampleGrid& grid, const Request& request, int row, WorkerBuffers& buffers, std::uint8_t* out);
+
 }  // namespace render

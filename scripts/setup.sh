@@ -21,6 +21,7 @@ run_packages=(
   libx11-dev                 # the window display's handler for a lost X server
   nettle-dev                 # SHA-256 for --fingerprint (linked in whole)
   libvips-dev                # --join into BigTIFF and Deep Zoom posters (the poster module)
+  libavcodec-dev libavformat-dev libavutil-dev libswscale-dev  # films: video files (H.264, VP9, FFV1), SHA-256
 )
 web_packages=(
   build-essential cmake zlib1g-dev console-setup-linux  # the build-time font converter, built natively
@@ -39,6 +40,7 @@ test_packages=(
   kitty konsole mlterm python3-numpy  # the other emulators the sessions run in; comparing their screenshots
   python3                    # the test scripts (standard library only, but for numpy in the emulator test)
   pngcheck                   # the --render tests: every file passes it
+  ffmpeg                     # the films' tests: ffprobe and ffmpeg read the videos back
   # packaging and the tests of the installed programs
   dpkg-dev lintian           # cpack's dependencies of the .deb (dpkg-shlibdeps), and its check
   man-db bash-completion desktop-file-utils  # manual pages, completion and desktop entries as installed

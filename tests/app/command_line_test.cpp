@@ -67,9 +67,25 @@ TEST(CommandLine, AWrongCommandLineGivesItsMessage) {
        "option '--pace' needs a number of pixels a second (1 to 10000000) or pc, not '10000001'"},
       {{"--pace", "+5"}, "option '--pace' needs a number of pixels a second (1 to 10000000) or pc, not '+5'"},
       {{"--pace", "fast"}, "option '--pace' needs a number of pixels a second (1 to 10000000) or pc, not 'fast'"},
-      {{"--size", "3"}, "--size is for --render"},
-      {{"--formula", "1", "--exact"}, "--formula is for --render"},
-      {{"--force"}, "--force is for --render"},
+      {{"--size", "3"}, "--size is for --render and --film"},
+      {{"--formula", "1", "--exact"}, "--formula is for --render and --film"},
+      {{"--force"}, "--force is for --render and --film"},
+      {{"--origin", "0,0"}, "--origin is for --render"},
+      {{"--from", "0,0,1"}, "--from is for --film"},
+      {{"--list"}, "--list is for --film"},
+      {with({"--film", "f/"}), "choose one of --render and --film"},
+      {{"--film", "f/", "--headless"}, "--film shows no display and takes no --headless"},
+      {{"--film", "f/", "--formula", "1", "--origin", "0,0"}, "--origin is for --render"},
+      {{"--film", "f/", "--formula", "1", "--from", "0,0,1", "--to", "0,0,1"},
+       "--film needs --formula, --from, --to and --frames"},
+      {{"--film", "f/", "--from", "0,0,1", "--to", "0,0,1", "--frames", "2"},
+       "--film needs --formula, --from, --to and --frames"},
+      {{"--film", "f/", "--formula", "1", "--from", "0,0", "--to", "0,0,1", "--frames", "2"},
+       "--from '0,0' is not RE,IM,SIDE (three numbers, e.g. -2,-2,4)"},
+      {{"--film", "f/", "--formula", "1", "--from", "0,0,1", "--to", "0,0,1", "--frames", "2-"},
+       "--frames '2-' is not N or A-B/N (frames A to B of N)"},
+      {{"--film", "f/", "--formula", "1", "--from", "0,0,1", "--to", "0,0,1", "--frames", "2", "--fps", "1e"},
+       "--fps '1e' is not a number"},
       {{"--render", "x.png"}, "--render needs --formula, --origin and --side"},
       {with({"--headless"}), "--render shows no display and takes no --headless"},
       {with({"--keys", "k"}), "--render shows no display and takes no --keys"},
@@ -90,7 +106,7 @@ TEST(CommandLine, AWrongCommandLineGivesItsMessage) {
       {{"--join", "out.png", "a.png", "--headless"}, "--join shows no display and takes no --headless"},
       {with({"--join", "out.png", "a.png"}), "choose one of --render, --join and --fingerprint"},
       {{"--fingerprint", "--save", "d"}, "--fingerprint shows no display and takes no --save"},
-      {{"--join", "out.png", "a.png", "--exact"}, "--exact is for --render"},
+      {{"--join", "out.png", "a.png", "--exact"}, "--exact is for --render and --film"},
       {with({"--threads", "-1"}), "--threads '-1' is not 1 to 4096"},
       {with({"--supersample", "17"}), "--supersample '17' is not 1 to 16"},
       {with({"--origin", "1"}), "--origin '1' is not RE,IM (two numbers, e.g. -2,-2)"},
@@ -165,10 +181,38 @@ TEST(CommandLine, RenderGivesTheRequestAndHelpOrVersionSkipItsChecks) {
   }
 }
 
+TEST(CommandLine, FilmGivesTheFilmAndItsPictures) {
+  const CommandLine read = parse({"--film", "zoom.mkv", "--method", "3", "--from", "-2,-1.5,4", "--to", "0.25,-0.5,1e-3",
+                                  "--frames", "7-9/300", "--fps", "24", "--size", "64x48", "--exact", "--threads", "2"},
+                                 radiolar_program());
+  ASSERT_TRUE(read.options && read.options->film) << read.error;
+  EXPECT_FALSE(read.options->render);
+  const film::Request& film = *read.options->film;
+  EXPECT_EQ(film.out, "zoom.mkv");
+  EXPECT_EQ(film.from, (film::View{-2, -1.5, 4}));
+  EXPECT_EQ(film.to, (film::View{0.25, -0.5, 1e-3}));
+  EXPECT_EQ(film.frames, 300);
+  EXPECT_EQ(film.first, 7);
+  EXPECT_EQ(film.last, 9);
+  EXPECT_EQ(film.fps, 24);
+  EXPECT_EQ(film.picture.method, 3);
+  EXPECT_EQ(film.picture.width, 64);
+  EXPECT_EQ(film.picture.height, 48);
+  EXPECT_TRUE(film.picture.exact);
+  EXPECT_EQ(film.picture.threads, 2);
+  const CommandLine all = parse({"--film", "f/", "--formula", "1", "--from", "0,0,1", "--to", "0,0,1", "--frames", "5"});
+  ASSERT_TRUE(all.options && all.options->film) << all.error;
+  EXPECT_EQ(all.options->film->first, 1);
+  EXPECT_EQ(all.options->film->last, 5);
+  EXPECT_EQ(all.options->film->fps, film::kDefaultFps);
+}
+
 TEST(CommandLine, TheHelpNamesEachProgramsOwnChoice) {
   const std::string biomorph = help_text(biomorph_program());
   EXPECT_EQ(biomorph.rfind("Usage: biomorph [OPTION]...\n"
                            "  or:  biomorph --render FILE.png --formula N --origin RE,IM --side S [OPTION]...\n"
+                           "  or:  biomorph --film OUT --formula N --from RE,IM,SIDE --to RE,IM,SIDE --frames N "
+                           "[OPTION]...\n"
                            "Biomorphs.\n\n",
                            0),
             0u);

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""A poster rendered on a real Slurm cluster, checked against the same poster made on one machine.
+"""A poster and a film rendered on a real Slurm cluster, checked against the same poster and film made on
+one machine.
 
 Starts Debian's Slurm with munge on this machine: a controller, and two compute nodes, each in
 a network namespace of its own with its own address on a bridge (they share the file system,
 as a cluster's nodes share a network file system). Then runs scripts/cluster/slurm-poster.sh:
 a job array of 16 pieces and the join that depends on it, and checks that the joined file is
 byte for byte the file of one --render of the whole picture, and that every piece was rendered
-on a node. Everything started is stopped again, whatever happens.
+on a node; then scripts/cluster/slurm-film.sh: a job array of 5 tasks making the 24 frames of
+a film into one shared folder, whose frames and manifest must be those of the film made at one
+go, the frames made on every node. Everything started is stopped again, whatever happens.
 
     slurm_cluster_test.py PROGRAM SOURCE_DIR WORK_DIR
 
@@ -235,6 +238,43 @@ def poster(cluster, program, source, work):
     print(f"poster: 16 pieces joined, equal to the one-machine render ({os.path.getsize(joined)} bytes)")
 
 
+def manifest_without_path(folder):
+    """A film's manifest with its --film path taken out, to compare films made in two places."""
+    with open(os.path.join(folder, "film.txt")) as file:
+        return [line.split(" --film ")[0] for line in file]
+
+
+def film(cluster, program, source, work):
+    options = ["--formula", "1", "--from", "-2.6,-1.5,5.3", "--to", "0.653,0.9125,0.02", "--frames", "24",
+               "--size", "64x36"]
+    whole = os.path.join(work, "whole-film")
+    run([program, "--film", whole + "/", "--quiet"] + options)
+    shared = os.path.join(work, "shared", "film")
+    submitted = run([os.path.join(source, "scripts", "cluster", "slurm-film.sh"), shared, "5", program] + options,
+                    env=cluster.env)
+    jobs = [word for word in submitted.stdout.split() if word.isdigit()]
+    if len(jobs) != 1:
+        raise Failure(f"slurm-film.sh printed no job: {submitted.stdout!r}")
+    cluster.wait_for_job(jobs[0], deadline=120)
+    frames = sorted(name for name in os.listdir(shared) if name.startswith("frame-"))
+    if frames != sorted(name for name in os.listdir(whole) if name.startswith("frame-")) or len(frames) != 24:
+        raise Failure(f"the film on the cluster has the frames {frames}")
+    for name in frames:
+        with open(os.path.join(whole, name), "rb") as one, open(os.path.join(shared, name), "rb") as other:
+            if one.read() != other.read():
+                raise Failure(f"{name} of the film made on the cluster differs from the one-machine film's")
+    if manifest_without_path(shared) != manifest_without_path(whole):
+        raise Failure("the manifest of the film made on the cluster differs from the one-machine film's")
+    nodes = set()
+    for name in os.listdir(shared):
+        if name.startswith("slurm-"):
+            with open(os.path.join(shared, name)) as log:
+                nodes.update(line.split()[-1] for line in log if line.startswith("frames "))
+    if nodes != {name for name, *_ in cluster.nodes}:
+        raise Failure(f"the frames were made on {sorted(nodes)}, not on every node")
+    print("film: 24 frames in 5 tasks, equal to the one-machine film, with the same manifest")
+
+
 def main():
     program, source, work_parent = sys.argv[1:4]
     try:
@@ -250,6 +290,7 @@ def main():
     try:
         cluster.start()
         poster(cluster, os.path.abspath(program), source, work)
+        film(cluster, os.path.abspath(program), source, work)
     except Failure as failure:
         print(f"FAILED: {failure}")
         return 1

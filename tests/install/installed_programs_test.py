@@ -64,6 +64,18 @@ def check_session(bin_dir, program, work):
         raise Failure(f"{program}: the snapshot of the picture has no caption '{caption}':\n{snapshot}")
 
 
+def check_film(bin_dir, program, work, output):
+    """A small film into `output` (a folder ending in /, or a video file, which needs
+    the video writer): the installed program makes it."""
+    option = "--formula" if program == "biomorph" else "--method"
+    path = os.path.join(work, f"film-{program}-{output}")
+    result = run([os.path.join(bin_dir, program), "--film", path, option, "1", "--from", "-2,-2,4",
+                  "--to", "-1,-1,1", "--frames", "3", "--size", "32", "--force"], cwd=work)
+    made = os.path.isfile(os.path.join(path, "film.txt")) if output.endswith("/") else os.path.isfile(path)
+    if result.returncode != 0 or not made:
+        raise Failure(f"{program} --film {path}: status {result.returncode}: {result.stderr}")
+
+
 def check_help_and_version(bin_dir, program, version):
     helped = run([os.path.join(bin_dir, program), "--help"])
     if helped.returncode != 0 or not helped.stdout.startswith(f"Usage: {program} "):
@@ -189,6 +201,7 @@ def check_installed(prefix_dir, version, work, programs=PROGRAMS):
     for program in programs:
         check_help_and_version(bin_dir, program, version)
         check_session(bin_dir, program, work)
+        check_film(bin_dir, program, work, "frames/")
         check_man_page(share_dir, program)
         check_completion(prefix_dir, share_dir, program, work)
     if not os.path.isfile(os.path.join(share_dir, "doc", "biomorph", "copyright")):
@@ -268,6 +281,8 @@ def test_prefix(build, work, window_session):
     if outside:
         raise Failure("cmake --install wrote outside DESTDIR/PREFIX:\n" + "\n".join(outside))
     check_installed(destdir + prefix, project_version(build), work)
+    for program in PROGRAMS:
+        check_film(os.path.join(destdir + prefix, "bin"), program, work, "film.mkv")
     if has_window_module(build):
         for module in glob.glob(os.path.join(destdir + prefix, "lib*", "**", MODULE), recursive=True):
             mode = stat.S_IMODE(os.stat(os.path.dirname(module)).st_mode)

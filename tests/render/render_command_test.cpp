@@ -2,7 +2,6 @@
 // program saves, the file's text chunks, bad command lines, files never replaced or
 // left half written, Ctrl-C, the progress bar and memory that does not grow with height.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <pty.h>
 
 #include <filesystem>
@@ -331,11 +330,7 @@ TEST(RenderCommand, CtrlCStopsTheRenderAndLeavesNoFile) {
        "20000", "--exact", "--threads", "1"},
       error_file);
   // The temporary file shows that the render has begun.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (files_in(folder).empty() && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  ASSERT_FALSE(files_in(folder).empty());
+  ASSERT_TRUE(render_testing::wait_until([&] { return !files_in(folder).empty(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   kill(child, SIGINT);
   const Ended ended = render_testing::finish(child, error_file, std::chrono::seconds(30));
@@ -362,17 +357,7 @@ TEST(RenderCommand, TheProgressBarIsShownOnATerminalOnly) {
       _exit(121);
     }
     ASSERT_GT(child, 0);
-    std::string shown;
-    char buffer[4096];
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-      pollfd ready{terminal, POLLIN, 0};
-      if (poll(&ready, 1, 100) <= 0) continue;
-      const ssize_t got = read(terminal, buffer, sizeof buffer);  // ends with EIO when the child has gone
-      if (got <= 0) break;
-      shown.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(terminal);
+    const std::string shown = render_testing::read_terminal(terminal);
     const Ended ended = render_testing::finish(child, folder / "none", std::chrono::seconds(60));
     EXPECT_EQ(ended.exit_status, 0);
     if (quiet) {

@@ -3,9 +3,14 @@
 // peak memory.
 #pragma once
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "process.h"
@@ -42,6 +47,33 @@ inline Ended run(const std::string& binary, const std::vector<std::string>& argu
                  const std::filesystem::path& logs) {
   const std::filesystem::path error_file = logs / "stderr.log";
   return finish(start(binary, arguments, error_file), error_file);
+}
+
+// Waits until `ready` holds, looking every few milliseconds, at most `limit`; whether it holds.
+inline bool wait_until(const std::function<bool()>& ready, std::chrono::seconds limit = std::chrono::seconds(30)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return true;
+}
+
+// What a program started on a pseudo-terminal (its master side, `terminal`) shows
+// there until it ends, for at most `limit`; the terminal is closed then.
+inline std::string read_terminal(int terminal, std::chrono::seconds limit = std::chrono::seconds(60)) {
+  std::string shown;
+  char buffer[4096];
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (poll(&ready, 1, 100) <= 0) continue;
+    const ssize_t got = read(terminal, buffer, sizeof buffer);  // ends with EIO when the child has gone
+    if (got <= 0) break;
+    shown.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(terminal);
+  return shown;
 }
 
 // The names of the files in `folder`.
