@@ -23,14 +23,10 @@ using render_testing::Ended;
 using render_testing::files_in;
 using render_testing::run;
 using testing_support::temp_folder;
+const auto bytes_of = testing_support::file_text;
 
 const std::string kBiomorph = BIOMORPH_BIN;
 const std::string kRadiolar = RADIOLAR_BIN;
-
-std::string bytes_of(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 struct Picture {
   std::string binary;
