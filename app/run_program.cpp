@@ -147,11 +147,14 @@ int run_program_unguarded(int argc, char** argv, const Program& program) {
   }
   display::DisplayRequest request = options->display;
   request.program = program.name;
+  request.exploring = {program.dialogue->origin_lower, program.dialogue->origin_upper, program.dialogue->side_upper,
+                       program.name, program.plotter->method_option};
   display::MadeDisplay made = display::make_display(request);
   if (!made.display) {
     say_error(program, made.failure.message);
     return made.failure.kind == display::DisplayFailure::Kind::bad_usage ? kUsageError : kCannotRun;
   }
+  plot::PictureObserver* const pointing = made.display->picture_observer();
   PacedDisplay* paced = nullptr;
   made.display = with_pace(std::move(made.display), options->pace, paced);
   display::Display& screen = *made.display;
@@ -162,6 +165,7 @@ int run_program_unguarded(int argc, char** argv, const Program& program) {
   PictureObservers observers;
   observers.add(paced);
   observers.add(saving ? &*saving : nullptr);
+  observers.add(pointing);
   plot::observe_pictures(&observers);
   const std::optional<pc::EndReason> ended = run_dialogue(machine, *program.dialogue);
   plot::observe_pictures(nullptr);

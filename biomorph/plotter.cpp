@@ -31,7 +31,7 @@ int generator(int* choice, complex* c_passed, float* side) {
     c = F::constant;
     pc::printf("%s", F::caption);
     pc::printf(F::constant_line, c.x, c.y);
-    const plot::PictureInfo info{"biomorph", formula_name(*choice), zo.x, zo.y, *side, plot::operations_of_a_pass<F>()};
+    const plot::PictureInfo info{"biomorph", formula_name(*choice), zo.x, zo.y, *side, plot::operations_of_a_pass<F>(), *choice};
     return plot::scan(zo, increment_per_count, [](complex& z) { return plot::colour_of<F>(z); }, info);
   });
 }

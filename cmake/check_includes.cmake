@@ -19,15 +19,16 @@ set(include_edges
   "dialogue: pc complex"
   "files: pc"
   "keys: pc"
+  "explore: pc plot"
   "version:"
   "modules: files"
-  "display: pc plot files keys modules version"
+  "display: pc plot files keys modules version explore"
   "render: pc complex plot files modules version"
   "film: pc complex files render modules version"
-  "app: pc complex plot dialogue files display render film version"
+  "app: pc complex plot dialogue files display render film version explore"
   "biomorph: pc complex plot dialogue render app"
   "radiolar: pc complex plot dialogue render app"
-  "web: pc complex plot dialogue files keys display biomorph radiolar app"  # app: the pace model
+  "web: pc complex plot dialogue files keys display explore biomorph radiolar app"  # app: the pace model
   "tools: pc")
 # Folders of sources that are not layers of the programs.
 set(include_free_folders tests bench fuzz)

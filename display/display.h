@@ -6,6 +6,7 @@
 #include <string>
 
 #include "pc/display_port.h"
+#include "plot/picture.h"
 
 namespace display {
 
@@ -34,6 +35,10 @@ class Display : public pc::DisplayPort {
   // PrtSc that could not be written), for the exit status; empty when none. The display
   // tells the user of it as it happens, as report_failure does.
   virtual std::string failure() const { return {}; }
+
+  // A display with a pointer hears of the pictures here, to know when one stands and
+  // what it shows; nullptr for a display without one.
+  virtual plot::PictureObserver* picture_observer() { return nullptr; }
 };
 
 }  // namespace display

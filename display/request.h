@@ -6,6 +6,7 @@
 #include <string>
 
 #include "display/display.h"
+#include "explore/pointing.h"
 
 namespace display {
 
@@ -17,6 +18,7 @@ struct DisplayRequest {
   std::string keys_file;        // headless: the key script; empty for standard input
   std::string snapshot_folder;  // where {snap} and PrtSc write; the --save folder or "."
   bool no_graphics = false;     // headless: graphics cannot start
+  explore::Limits exploring;    // what a pointed view must keep to (displays with a pointer)
 };
 
 struct DisplayFailure {

@@ -11,7 +11,7 @@
 namespace display {
 
 // Changes whenever the entry point or a type it passes changes.
-inline constexpr int kWindowModuleInterface = 1;
+inline constexpr int kWindowModuleInterface = 2;
 
 // The file the module is built as and installed under.
 inline constexpr char kWindowModuleFile[] = "biomorph-window.so";

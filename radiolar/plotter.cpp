@@ -33,7 +33,7 @@ int generator(int* choice, complex* c_passed, float* side) {
   const complex zo = c;
   return plot::with_method(Methods{}, *choice, [&]<class M>() {
     pc::printf("%s", M::line);
-    const plot::PictureInfo info{"radiolar", method_name(*choice), zo.x, zo.y, *side, plot::operations_of_a_pass<M>()};
+    const plot::PictureInfo info{"radiolar", method_name(*choice), zo.x, zo.y, *side, plot::operations_of_a_pass<M>(), *choice};
     return plot::scan(zo, increment_per_count, [](complex& z) { return plot::colour_of<M>(z); }, info);
   });
 }

@@ -31,6 +31,8 @@ class KeyFeeder {
   // The keys delivered so far, as a key script.
   const std::string& script() const { return m_script; }
   bool replaying() const { return m_replay.has_keys(); }
+  // Whether keys wait to be given: the link's still to replay, or ones typed ahead.
+  bool keys_waiting() const { return m_replay.has_keys() || !m_typed.empty(); }
   // Whether the next key test gives a typed key (or the break key).
   bool has_key_to_give() const { return m_break || (!m_replay.has_keys() && !m_typed.empty()); }
 

@@ -11,6 +11,7 @@
 
 #include "app/paced_display.h"
 #include "display/screen_files.h"
+#include "explore/pointing.h"
 #include "files/picture_texts.h"
 #include "files/printable.h"
 #include "pc/console.h"
@@ -39,6 +40,8 @@ struct Session {
   std::string description;            // what the last picture shows, in words
   std::string error;                  // why the link's key script was refused
   std::string picture_error;          // why the last picture has no file
+  std::unique_ptr<explore::Pointer> pointer;  // pointing at the picture that stands
+  std::string pointer_text;                   // the last text handed to the page
   std::optional<app::Pace> pace;      // drawing as fast as it goes, or at this pace
 };
 Session& session() {
@@ -76,15 +79,21 @@ bool refuse_nul(std::string_view text, std::string& error) {
 }
 
 // Keeps the file of every picture that stands, as --save would write it, for the
-// page's "Save picture", and tells the display's pace of each picture that starts.
+// page's "Save picture", tells the display's pace of each picture that starts, and
+// tells the pointer when a picture starts and stands.
 class PictureKeeper : public plot::PictureObserver {
  public:
-  PictureKeeper(std::vector<std::uint8_t>& file, std::string& error) : m_file(file), m_error(error) {}
-  void picture_starts(const plot::PictureInfo& info) override { session().display->picture_starts(info); }
+  PictureKeeper(std::vector<std::uint8_t>& file, std::string& error, explore::Pointer& pointer)
+      : m_file(file), m_error(error), m_pointer(pointer) {}
+  void picture_starts(const plot::PictureInfo& info) override {
+    session().display->picture_starts(info);
+    m_pointer.picture_gone();
+  }
   void picture_stands(const plot::PictureInfo& info, const pc::GraphicsScreen& screen) override {
     Session& s = session();
     m_error.clear();
     m_file = display::picture_png(info, screen, m_error);
+    m_pointer.picture_stands(info);
     s.picture_stood = true;
     s.script_at_picture = s.display->keys().script().size();
     s.description = describe(info);
@@ -94,7 +103,21 @@ class PictureKeeper : public plot::PictureObserver {
  private:
   std::vector<std::uint8_t>& m_file;
   std::string& m_error;
+  explore::Pointer& m_pointer;
 };
+
+explore::Limits program_limits() {
+  const Dialogue& d = WEB_PROGRAM_NAMESPACE::dialogue();
+  return {d.origin_lower, d.origin_upper, d.side_upper, WEB_PROGRAM_NAME, WEB_METHOD_OPTION};
+}
+
+// A key of the person's goes to the program: the picture, if one stands, is left.
+void person_typed(const pc::Key& key) {
+  Session& s = session();
+  if (!s.display) return;
+  s.display->type(key);
+  s.pointer->picture_gone();
+}
 
 int run(keys::KeyScript replay) {
   Session& s = session();
@@ -104,7 +127,8 @@ int run(keys::KeyScript replay) {
   s.picture_stood = false;
   s.description.clear();
   pc::Machine machine(*s.display);
-  PictureKeeper keeper(s.picture, s.picture_error);
+  s.pointer = std::make_unique<explore::Pointer>(program_limits());
+  PictureKeeper keeper(s.picture, s.picture_error, *s.pointer);
   plot::observe_pictures(&keeper);
   const std::optional<pc::EndReason> ended = run_dialogue(machine, WEB_PROGRAM_NAMESPACE::dialogue());
   const int end = !ended ? kEnded : *ended == pc::EndReason::break_key ? kBreakKey : kGraphicsFailed;
@@ -169,14 +193,14 @@ EMSCRIPTEN_KEEPALIVE int web_key_down(const char* key, int character, int modifi
   if (action.kind == web::KeyAction::Kind::none) return 0;
   if (action.kind == web::KeyAction::Kind::print_screen) return 2;
   if (action.kind == web::KeyAction::Kind::leave) return 3;
-  if (session().display) session().display->type(action.key);
+  person_typed(action.key);
   return 1;
 }
 
 // A character typed into the page's text field.
 EMSCRIPTEN_KEEPALIVE void web_type_character(int character) {
   const auto code = web::translate_typed_character(static_cast<char32_t>(character));
-  if (code && session().display) session().display->type(pc::character_key(*code));
+  if (code) person_typed(pc::character_key(*code));
 }
 
 EMSCRIPTEN_KEEPALIVE void web_break() {
@@ -198,5 +222,80 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* web_picture(int* length) {
 }
 
 EMSCRIPTEN_KEEPALIVE const char* web_picture_error() { return session().picture_error.c_str(); }
+
+// A pointer event on the PC's screen, at (x, y) in the graphics screen's pixels
+// (320 x 200, fractions allowed): 0 down, 1 move, 2 up, 3 wheel or pinch in, 4 out,
+// 5 back, 6 forward, 7 the drag given up. Returns 1 when it typed the keys of a new view, else 0. Nothing
+// is typed while keys still wait to be given.
+EMSCRIPTEN_KEEPALIVE int web_pointer(int kind, double x, double y) {
+  Session& s = session();
+  if (!s.display || !s.pointer) return 0;
+  explore::Pointer& pointer = *s.pointer;
+  const explore::Point p{x, y};
+  std::string keys;
+  if (kind == 0) {
+    if (!s.display->keys().keys_waiting()) pointer.press(p);
+    return 0;
+  }
+  if (kind == 1 || kind == 7) {
+    if (kind == 1) pointer.move(p);
+    else pointer.cancel_drag();
+    return 0;
+  }
+  if (s.display->keys().keys_waiting()) {
+    if (kind == 2) pointer.picture_gone();
+    return 0;
+  }
+  switch (kind) {
+    case 2: keys = pointer.release(p); break;
+    case 3: keys = pointer.wheel(p, true); break;
+    case 4: keys = pointer.wheel(p, false); break;
+    case 5: keys = pointer.back(); break;
+    case 6: keys = pointer.forward(); break;
+    default: return 0;
+  }
+  if (keys.empty()) return 0;
+  for (const char key : keys) s.display->type(pc::character_key(static_cast<std::uint8_t>(key)));
+  return 1;
+}
+
+// Whether Back (5) or Forward (6) has a view to go to from the picture that stood last.
+EMSCRIPTEN_KEEPALIVE int web_pointer_can(int kind) {
+  Session& s = session();
+  if (!s.pointer) return 0;
+  const explore::History& history = s.pointer->history();
+  if (kind == 5) return history.position() > 0 ? 1 : 0;
+  if (kind == 6) return history.position() + 1 < history.views().size() ? 1 : 0;
+  return 0;
+}
+
+// The box being dragged, on the graphics screen: left, top, right, bottom into `out`.
+// Returns 0 when there is none.
+EMSCRIPTEN_KEEPALIVE int web_pointer_box(double* out) {
+  Session& s = session();
+  if (!s.pointer) return 0;
+  const std::optional<explore::Square> box = s.pointer->box();
+  if (!box) return 0;
+  out[0] = box->left;
+  out[1] = box->top;
+  out[2] = box->right;
+  out[3] = box->bottom;
+  return 1;
+}
+
+// The complex number under (x, y) while a picture stands; empty otherwise.
+EMSCRIPTEN_KEEPALIVE const char* web_pointer_place(double x, double y) {
+  Session& s = session();
+  s.pointer_text = s.pointer ? s.pointer->coordinate({x, y}) : std::string();
+  return s.pointer_text.c_str();
+}
+
+// The --render command of the last picture that stood; empty before the first.
+EMSCRIPTEN_KEEPALIVE const char* web_render_command() {
+  Session& s = session();
+  s.pointer_text = s.pointer && s.pointer->has_shown() ? explore::render_command(s.pointer->shown(), s.pointer->limits())
+                                                       : std::string();
+  return s.pointer_text.c_str();
+}
 
 }  // extern "C"

@@ -28,6 +28,7 @@ struct PictureInfo {
   double origin_y = 0;
   float side = 0;
   Operations pass;  // of the formula's iteration
+  int choice = 0;   // the menu choice that drew it
 };
 
 class PictureObserver {

@@ -20,7 +20,7 @@ constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
 
 pc::Modifiers modifiers_of(int bits) { return {(bits & kShift) != 0, (bits & kCtrl) != 0, (bits & kAlt) != 0}; }
 
-KeyEvent key(pc::Key pressed) { return {KeyEvent::Kind::key, pressed}; }
+KeyEvent key(pc::Key pressed) { return {KeyEvent::Kind::key, pressed, {}}; }
 
 void push_named(std::vector<KeyEvent>& out, NamedKey named, int modifier_bits) {
   if (const auto code = pc::key_code(named, modifiers_of(modifier_bits))) out.push_back(key(*code));
@@ -77,6 +77,17 @@ std::optional<std::vector<int>> key_parameters(std::string_view text) {
 
 // A complete CSI sequence (its parameter text and final byte) as a key, if it is one.
 void csi_key(std::string_view parameters, char final_byte, int extra, std::vector<KeyEvent>& out) {
+  if ((final_byte == 'M' || final_byte == 'm') && !parameters.empty() && parameters.front() == '<') {
+    // An SGR mouse report: ESC [ < button ; x ; y M (pressed or moved) or m (let go).
+    const std::optional<CsiParameters> report = csi_parameters(parameters);
+    if (report && report->marker == '<' && report->numbers.size() == 3) {
+      KeyEvent event;
+      event.kind = KeyEvent::Kind::mouse;
+      event.mouse = {report->numbers[0], report->numbers[1], report->numbers[2], final_byte == 'm'};
+      out.push_back(event);
+    }
+    return;
+  }
   if (final_byte == 'Z' && parameters.empty()) {
     push_named(out, NamedKey::tab, kShift | extra);
     return;
@@ -202,7 +213,7 @@ void KeyDecoder::ground(unsigned char byte, std::vector<KeyEvent>& out) {
   switch (byte) {
     case kEsc: m_alt = false; start(State::escape); return;
     case 0x03: out.push_back(key(pc::Key::break_key())); return;
-    case 0x1A: out.push_back({KeyEvent::Kind::suspend, {}}); return;
+    case 0x1A: out.push_back({KeyEvent::Kind::suspend, {}, {}}); return;
     case 0x7F:
     case 0x08: out.push_back(key(pc::character_key(8))); return;
     case 0x0D:

@@ -19,16 +19,30 @@
 
 namespace display::terminal {
 
+// A mouse report in the SGR form (mode 1006): the button code as the terminal
+// gives it (0 left, 1 middle, 2 right, 64 and 65 the wheel, 128 and 129 the back and
+// forward buttons; 32 added for motion), its place (1-based cells, or pixels under
+// mode 1016), and whether the button was let go.
+struct MouseReport {
+  int button = 0;
+  int x = 0;
+  int y = 0;
+  bool released = false;
+  bool operator==(const MouseReport&) const = default;
+};
+
 // What a run of bytes means: a PC key (the break key, Ctrl-C, included), Ctrl-Z,
-// which suspends the program as a terminal does, or a terminal's answer for the display.
+// which suspends the program as a terminal does, a mouse report, or a terminal's
+// answer for the display.
 struct KeyEvent {
   // graphics_limit: not a key but the terminal's answer to XTSMGRAPHICS (asked again
   // after a resize), the largest sixel image in `width_px` x `height_px`.
-  enum class Kind { key, suspend, graphics_limit };
+  enum class Kind { key, suspend, mouse, graphics_limit };
   Kind kind = Kind::key;
   pc::Key key;       // for Kind::key
   int width_px = 0;  // for Kind::graphics_limit
   int height_px = 0;
+  MouseReport mouse{};  // for Kind::mouse
 
   bool operator==(const KeyEvent&) const = default;
 };

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 
 #include "pc/code_page_437.h"
 
@@ -171,11 +173,84 @@ void TerminalDisplay::deliver_keys(pc::Keyboard& keyboard) {
   while (!m_keys.empty()) {
     const KeyEvent key = m_keys.front();
     m_keys.pop_front();
+    if (key.kind == KeyEvent::Kind::mouse) {
+      point(key.mouse, keyboard);
+      continue;
+    }
     if (key.kind != KeyEvent::Kind::key) continue;  // a suspension was acted on as it came
     keyboard.push(key.key);
+    m_pointer.picture_gone();
     m_break_seen = m_break_seen || key.key.is_break;
   }
   if (m_ended) keyboard.end_input();
+  update_mouse_reporting();
+}
+
+explore::Point TerminalDisplay::screen_pixel(int column, int row) const {
+  double left = 0, top = 0, columns = 1, rows = 1;
+  if (m_capabilities.protocol != GraphicsProtocol::cells) {
+    left = m_placement.left;
+    top = m_placement.top;
+    columns = m_placement.cell_width_px > 0 ? pc::kGraphicsWidth * m_placement.scale / double(m_placement.cell_width_px)
+                                            : m_placement.columns;
+    rows = m_placement.cell_height_px > 0 ? pc::kGraphicsHeight * m_placement.scale / double(m_placement.cell_height_px)
+                                          : m_placement.rows;
+  } else {
+    const double cell_aspect =
+        m_placement.cell_height_px > 0 ? static_cast<double>(m_placement.cell_width_px) / m_placement.cell_height_px : 0;
+    const CellGeometry g = choose_cell_geometry(m_size.columns, m_size.rows, m_capabilities.symbols, cell_aspect);
+    left = g.left;
+    top = g.top;
+    columns = g.columns;
+    rows = g.rows;
+  }
+  // The middle of the cell.
+  return {(column - 1 - left + 0.5) * pc::kGraphicsWidth / columns, (row - 1 - top + 0.5) * pc::kGraphicsHeight / rows};
+}
+
+void TerminalDisplay::point(const MouseReport& report, pc::Keyboard& keyboard) {
+  if (!m_can_point || !m_pointer.standing() || too_small()) return;
+  const explore::Point p = screen_pixel(report.x, report.y);
+  const bool motion = (report.button & 32) != 0;
+  const int button = report.button & ~(4 | 8 | 16 | 32);  // without Shift, Alt, Ctrl and motion
+  std::string keys;
+  if (keyboard.has_key()) {
+    m_pointer.cancel_drag();  // a key of the person's comes first
+    return;
+  }
+  if (motion) {
+    if (button == 0) m_pointer.move(p);
+    show_place(m_pointer.coordinate(p));
+  } else if (button == 0) {
+    if (report.released) keys = m_pointer.release(p);
+    else m_pointer.press(p);
+  } else if (report.released) {
+    return;
+  } else if (button == 64 || button == 65) {
+    keys = m_pointer.wheel(p, button == 64);
+  } else if (button == 2 || button == 128) {
+    keys = m_pointer.back();
+  } else if (button == 129) {
+    keys = m_pointer.forward();
+  }
+  for (const char key : keys) keyboard.push(static_cast<std::uint8_t>(key));
+}
+
+void TerminalDisplay::show_place(const std::string& place) {
+  // Inside tmux the title would become the pane's, unasked.
+  static const bool in_tmux = std::getenv("TMUX") != nullptr;
+  if (in_tmux || place == m_place_shown || m_program.empty()) return;
+  m_place_shown = place;
+  m_session->save_title();
+  m_session->write_all("\x1b]2;" + m_program + (place.empty() ? "" : " - " + place) + "\x07");
+}
+
+void TerminalDisplay::update_mouse_reporting() {
+  const bool wanted = m_can_point && m_pointer.standing() && !m_shut_down;
+  if (wanted == m_mouse_on) return;
+  m_mouse_on = wanted;
+  // Button presses, releases and motion while a button is down, in the SGR form.
+  m_session->write_all(wanted ? kMouseOn : kMouseOff);
 }
 
 void TerminalDisplay::service(const pc::Screens& screens, pc::Keyboard& keyboard) {
@@ -204,6 +279,7 @@ void TerminalDisplay::service(const pc::Screens& screens, pc::Keyboard& keyboard
 void TerminalDisplay::wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) {
   if (!m_keys.empty() || m_ended || m_attention.load(std::memory_order_acquire)) service(screens, keyboard);
   show(screens);
+  update_mouse_reporting();
   while (m_bands_pending && !m_shut_down) show(screens);  // the whole picture, frame by frame
   while (!keyboard.has_key() && !keyboard.break_pending() && !keyboard.input_ended()) {
     {
@@ -217,6 +293,8 @@ void TerminalDisplay::wait_for_key(const pc::Screens& screens, pc::Keyboard& key
 }
 
 void TerminalDisplay::mode_changed(const pc::Screens& screens) {
+  m_pointer.picture_gone();
+  update_mouse_reporting();
   m_redraw = true;
   show(screens);
 }
@@ -354,6 +432,7 @@ void TerminalDisplay::shut_down(const pc::Screens& screens) {
   m_shut_down = true;
   m_session->restore();
   if (!m_break_seen) print_final_screen(screens);
+  for (const std::string& command : m_pointer.render_commands()) std::fprintf(stderr, "%s\n", command.c_str());
 }
 
 }  // namespace display::terminal

@@ -23,6 +23,7 @@
 #include "display/terminal/key_decoder.h"
 #include "display/terminal/pixel_images.h"
 #include "display/terminal/terminal_session.h"
+#include "explore/pointing.h"
 
 namespace display::terminal {
 
@@ -46,6 +47,14 @@ class TerminalDisplay : public Display {
   void wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) override;
   void mode_changed(const pc::Screens& screens) override;
   void shut_down(const pc::Screens& screens) override;
+
+  // Pointing with the mouse while a picture stands: what a view must keep to.
+  void explore_within(const explore::Limits& limits) {
+    m_pointer = explore::Pointer(limits);
+    m_program = limits.program;
+    m_can_point = true;
+  }
+  plot::PictureObserver* picture_observer() override { return &m_pictures; }
 
   // Draws what the machine shows now, if it changed since the last frame. Called by the
   // display itself; public for the benchmark.
@@ -78,6 +87,29 @@ class TerminalDisplay : public Display {
     bool resized = false;
     bool continued = false;
   };
+
+  // Hears of the pictures for the pointer.
+  class Pictures : public plot::PictureObserver {
+   public:
+    explicit Pictures(explore::Pointer& pointer) : m_pointer(pointer) {}
+    void picture_starts(const plot::PictureInfo& /*info*/) override { m_pointer.picture_gone(); }
+    void picture_stands(const plot::PictureInfo& info, const pc::GraphicsScreen& /*screen*/) override {
+      m_pointer.picture_stands(info);
+    }
+
+   private:
+    explore::Pointer& m_pointer;
+  };
+
+  // A mouse report on the standing picture: the keys of the view it picks, if any, go
+  // into `keyboard`.
+  void point(const MouseReport& report, pc::Keyboard& keyboard);
+  // The graphics screen's pixel under a cell (1-based) as the screen is drawn now.
+  explore::Point screen_pixel(int column, int row) const;
+  // The complex number under the pointer in the terminal's title (empty: the name only).
+  void show_place(const std::string& place);
+  // Mouse reporting on while a picture stands, off at once after.
+  void update_mouse_reporting();
 
   void draw(const pc::Screens& screens);
   // The picture in the pixel protocol: on a fresh screen the black cells and (kitty) the
@@ -128,6 +160,12 @@ class TerminalDisplay : public Display {
   bool m_shut_down = false;
   FrameCosts m_frame_costs;
   std::chrono::steady_clock::time_point m_frame_started;
+  explore::Pointer m_pointer{explore::Limits{}};
+  Pictures m_pictures{m_pointer};
+  bool m_mouse_on = false;
+  bool m_can_point = false;  // the limits are known
+  std::string m_program;      // for the title
+  std::string m_place_shown;
 };
 
 }  // namespace display::terminal

@@ -57,7 +57,7 @@ TerminalProbe probe_terminal() {
   return probe;
 }
 
-MadeDisplay make_terminal_display(const DisplayRequest& /*request*/, const TerminalProbe& probe) {
+MadeDisplay make_terminal_display(const DisplayRequest& request, const TerminalProbe& probe) {
   const terminal::TerminalEnvironment environment = terminal::read_environment();
   TerminalProbe warned = probe;
   warn_of_forced_graphics(environment, warned);
@@ -83,8 +83,10 @@ MadeDisplay make_terminal_display(const DisplayRequest& /*request*/, const Termi
   std::string typed_ahead;
   if (answers) typed_ahead = std::exchange(answers->other_input, std::string());
   try {
-    return MadeDisplay::made(
-        std::make_unique<terminal::TerminalDisplay>(std::move(session), capabilities, std::move(typed_ahead)));
+    auto display =
+        std::make_unique<terminal::TerminalDisplay>(std::move(session), capabilities, std::move(typed_ahead));
+    display->explore_within(request.exploring);
+    return MadeDisplay::made(std::move(display));
   } catch (const std::system_error& failure) {
     // The key reader's thread could not start (a process or memory limit); the session
     // has given the terminal back by now.

@@ -19,9 +19,9 @@
 namespace display::terminal {
 namespace {
 
-// Cancels any sequence a write cut short, resets colours, turns autowrap and the
-// cursor back on and leaves the alternate screen.
-constexpr char kLeave[] = "\x18\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
+// Cancels any sequence a write cut short, resets colours, turns mouse reporting off,
+// autowrap and the cursor back on and leaves the alternate screen.
+constexpr char kLeave[] = "\x18\x1b[0m" BIOMORPH_MOUSE_REPORTING_OFF "\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr char kEnter[] = "\x1b[?1049h\x1b[?7l\x1b[?25l";
 
 // Every signal that ends a program gives the terminal back first (SIGUSR1, SIGALRM too).
@@ -42,6 +42,10 @@ struct HandlerState {
 };
 HandlerState g_state;
 volatile std::sig_atomic_t g_active = 0;  // the terminal is ours and must be restored
+volatile std::sig_atomic_t g_title_saved = 0;  // the terminal holds the title it had: give it back
+constexpr char kSaveTitle[] = "\x1b[22;2t";
+constexpr char kRestoreTitle[] = "\x1b[23;2t";
+
 std::atomic<bool> g_resized{false};
 std::atomic<bool> g_continued{false};
 std::atomic<bool> g_stop_group{false};
@@ -86,6 +90,10 @@ void write_with_deadline(int fd, const char* bytes, std::size_t length) {
 void give_back_terminal() {
   ::tcsetattr(g_state.input_fd, TCSANOW, &g_state.found);
   if (g_state.alternate_screen) write_with_deadline(g_state.output_fd, kLeave, sizeof kLeave - 1);
+  if (g_title_saved != 0) {
+    g_title_saved = 0;
+    write_with_deadline(g_state.output_fd, kRestoreTitle, sizeof kRestoreTitle - 1);
+  }
 }
 
 void take_terminal() {
@@ -305,6 +313,10 @@ void TerminalSession::restore() {
   // short exchange of queries, keys typed meanwhile stay for the display that comes next.
   ::tcsetattr(m_input_fd, m_alternate_screen ? TCSAFLUSH : TCSANOW, &g_state.found);
   if (m_alternate_screen) write_fully(m_output_fd, kLeave, sizeof kLeave - 1);
+  if (g_title_saved != 0) {
+    g_title_saved = 0;
+    write_fully(m_output_fd, kRestoreTitle, sizeof kRestoreTitle - 1);
+  }
   g_active = 0;
   for (int s : kEndingSignals) ::sigaction(s, &g_previous[s], nullptr);
   for (int s : kCrashSignals) ::sigaction(s, &g_previous[s], nullptr);
@@ -312,6 +324,12 @@ void TerminalSession::restore() {
   ::close(g_state.wake_write);
   g_state.wake_read = g_state.wake_write = -1;
   session_open = false;
+}
+
+void TerminalSession::save_title() {
+  if (m_restored || g_title_saved != 0) return;
+  write_fully(m_output_fd, kSaveTitle, sizeof kSaveTitle - 1);
+  g_title_saved = 1;
 }
 
 int TerminalSession::wake_fd() const { return g_state.wake_read; }

@@ -10,6 +10,13 @@
 #include <memory>
 #include <string>
 
+// Mouse reporting for pointing at a picture: presses, releases and every motion (1003,
+// for the place under the pointer in the title), in the SGR form (1006). Off again on
+// every way out.
+#define BIOMORPH_MOUSE_REPORTING_OFF "\x1b[?1006l\x1b[?1003l"
+inline constexpr char kMouseOn[] = "\x1b[?1003h\x1b[?1006h";
+inline constexpr char kMouseOff[] = BIOMORPH_MOUSE_REPORTING_OFF;
+
 namespace display::terminal {
 
 struct TerminalSize {
@@ -52,6 +59,11 @@ class TerminalSession {
   // screen must be drawn again), since the last call. Each call clears its flag.
   static bool take_resized();
   static bool take_continued();
+
+  // The window title is about to change (OSC 2): the terminal is told to save it first
+  // (XTWINOPS 22), unless it is saved already, and it is given back (23) with the rest
+  // of the terminal on every way out, a stop included.
+  void save_title();
 
   // Stops the process as Ctrl-Z does on a terminal in its usual mode: the terminal is
   // restored first and taken again when the process continues.

@@ -208,6 +208,7 @@ void WindowDisplay::shut_down(const pc::Screens& /*screens*/) {
   m_shut_down = true;
   remember_size();
   release();
+  m_pointing.say_render_commands();
 }
 
 void WindowDisplay::remember_size() {
@@ -231,6 +232,7 @@ void WindowDisplay::mode_changed(const pc::Screens& /*screens*/) {
     SDL_SetWindowTitle(m_window, m_options.title.c_str());
     m_title_noted = false;
   }
+  m_pointing.mode_changed(m_window);
 }
 
 void WindowDisplay::service(const pc::Screens& screens, pc::Keyboard& keyboard) {
@@ -276,7 +278,9 @@ void WindowDisplay::pump_events(const pc::Screens& screens, pc::Keyboard& keyboa
         break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET: m_needs_redraw = true; break;
-      default: break;
+      default:
+        if (m_pointing.handle(event, m_window, keyboard)) m_needs_redraw = true;
+        break;
     }
   }
 }
@@ -321,6 +325,7 @@ bool WindowDisplay::draw(const pc::Screens& screens, bool cursor_lit) {
   SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
   SDL_RenderClear(m_renderer);
   SDL_RenderCopy(m_renderer, texture, nullptr, nullptr);
+  if (screens.mode() == pc::VideoMode::graphics) m_pointing.draw_box(m_renderer);
   return true;
 }
 

@@ -14,6 +14,7 @@
 
 #include "display/display.h"
 #include "display/window/window_frame.h"
+#include "display/window/window_pointing.h"
 #include "files/file_writing.h"
 
 namespace display {
@@ -26,6 +27,7 @@ struct WindowOptions {
   // Refuse SDL's video drivers that show nothing (offscreen, dummy); tests turn it off
   // to run the display in-process on the dummy driver.
   bool require_desktop = true;
+  explore::Limits exploring;  // what a view pointed at must keep to
 };
 
 // The window's size when it opens on a desktop of scale 1 (96 dpi): three times the
@@ -84,8 +86,10 @@ class WindowDisplay : public Display {
   // Presents the screen as it stands, then pumps events (redrawing for the cursor's
   // blink, resizes and exposures) until a key, a break or the window's close arrives.
   void wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) override;
-  // The next screen: drawn afresh, and a note of a saved screen leaves the title.
+  // The next screen: drawn afresh; a note of a saved screen and the pointer's place
+  // leave the title.
   void mode_changed(const pc::Screens& screens) override;
+  plot::PictureObserver* picture_observer() override { return &m_pointing; }
   // Closes the window and stops SDL's video; a second call does nothing.
   void shut_down(const pc::Screens& screens) override;
 
@@ -104,7 +108,9 @@ class WindowDisplay : public Display {
   static constexpr std::uint32_t kCallsPerClockCheck = 512;
 
   explicit WindowDisplay(WindowOptions options)
-      : m_options(std::move(options)), m_screen_files(m_options.snapshot_folder, "screen", "png") {}
+      : m_options(std::move(options)),
+        m_pointing(m_options.exploring, m_options.title),
+        m_screen_files(m_options.snapshot_folder, "screen", "png") {}
   bool create(std::string& error);
   void service(const pc::Screens& screens, pc::Keyboard& keyboard);
   void pump_events(const pc::Screens& screens, pc::Keyboard& keyboard);
@@ -125,6 +131,7 @@ class WindowDisplay : public Display {
   SDL_Texture* m_text_texture = nullptr;      // 640 x 200
   SDL_Texture* m_graphics_texture = nullptr;  // 320 x 200
   WindowFrame m_frame;
+  WindowPointing m_pointing;
 
   std::uint32_t m_calls_since_clock = 0;
   std::uint64_t m_last_service_ms = 0;

@@ -84,6 +84,7 @@ MadeDisplay make_window_display(const DisplayRequest& request) {
   }
   WindowOptions options;
   options.title = request.program;
+  options.exploring = request.exploring;
   options.snapshot_folder = request.snapshot_folder.empty() ? "." : request.snapshot_folder;
   options.size_file = window_size_file(request.program);
   std::string error;

@@ -13,6 +13,7 @@ using Kind = KeyEvent::Kind;
 
 KeyEvent ch(std::uint8_t code) { return {Kind::key, pc::character_key(code)}; }
 KeyEvent ext(std::uint8_t scan) { return {Kind::key, pc::extended_key(scan)}; }
+KeyEvent mouse(int button, int x, int y, bool released) { return {Kind::mouse, {}, 0, 0, {button, x, y, released}}; }
 
 std::string describe(const std::vector<KeyEvent>& keys) {
   std::string out;
@@ -23,6 +24,10 @@ std::string describe(const std::vector<KeyEvent>& keys) {
         else out += (key.key.code.extended ? "ext(" : "ch(") + std::to_string(key.key.code.code) + ") ";
         break;
       case Kind::suspend: out += "suspend "; break;
+      case Kind::mouse:
+        out += "mouse(" + std::to_string(key.mouse.button) + "," + std::to_string(key.mouse.x) + "," +
+               std::to_string(key.mouse.y) + (key.mouse.released ? ",up) " : ") ");
+        break;
       case Kind::graphics_limit:
         out += "limit(" + std::to_string(key.width_px) + "x" + std::to_string(key.height_px) + ") ";
         break;
@@ -88,6 +93,11 @@ TEST(KeyDecoder, DecodesWhatTerminalsSend) {
       {"Alt+Shift+O then Esc: the Esc starts the next key", "\x1bO\x1b[A", {ext(0x18), ext(kUp)}},
       {"a modifier digit before an SS3 final is still one key", "\x1bO5P\x1bO2A", {ext(0x5E), ext(kUp)}},
       {"overlong UTF-8 is no key, and the next key stays", "1\xc0\x80" "5", {ch('1'), ch('5')}},
+      {"SGR mouse reports: press, drag, release, wheel, keys around them",
+       "a\x1b[<0;10;5M\x1b[<32;12;6M\x1b[<0;12;6m\x1b[<64;3;4Mb",
+       {ch('a'), mouse(0, 10, 5, false), mouse(32, 12, 6, false), mouse(0, 12, 6, true), mouse(64, 3, 4, false),
+        ch('b')}},
+      {"a mouse report of the wrong shape is dropped", "\x1b[<0;10Mx", {ch('x')}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

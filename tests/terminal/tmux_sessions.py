@@ -758,6 +758,107 @@ for _how in ("ctrl-c", "ctrl-c-graphics", "TERM", "TERM-graphics", "HUP", "QUIT"
     CASES["end-by-" + _how] = (lambda how: lambda binary: ended_by(binary, how))(_how)
 
 
+def png_view(path):
+    """The Origin and Side text chunks of a saved picture, as numbers."""
+    with open(path, "rb") as f:
+        data = f.read()
+    at, chunks = 8, {}
+    while at < len(data):
+        length = int.from_bytes(data[at:at + 4], "big")
+        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + length]
+        if kind == b"tEXt":
+            key, _, value = body.partition(b"\0")
+            chunks[key.decode()] = value.decode("latin-1")
+        at += 12 + length
+    x, y = (float(v) for v in chunks["Origin"].split())
+    return x, y, float(chunks["Side"])
+
+
+def pointing(binary):
+    """Exploring with the mouse in tmux: mouse reporting (SGR) is on only while a picture
+    stands; the wheel, a drag and the right button (back) sent as the terminal's mouse
+    reports type the views they pick, as the same views typed by hand draw them; the
+    reporting is off at the text screen, after the end and after SIGTERM."""
+    columns, rows = 100, 40
+    left, top, width, height = cell_geometry(columns, rows)
+    choice = "1" if "biomorph" in binary else "2"
+
+    def cell(column, row):
+        """The 1-based cell of the picture's pixel (column, row)."""
+        return left + (51 + column) * width // 320 + 1, top + row * height // 200 + 1
+
+    def report(s, button, column, row, final="M"):
+        x, y = cell(column, row)
+        s.pane.tmux("send-keys", "-t", "t", "-H", *("%02x" % b for b in ("\x1b[<%d;%d;%d%s" % (button, x, y, final)).encode()))
+
+    def flags(s):
+        return s.pane.tmux("display-message", "-p", "-t", "t", "#{mouse_sgr_flag}#{mouse_any_flag}").strip()
+
+    def wait_pictures(s, n):
+        s.pane.wait_for(lambda: len(s.pictures_saved()) >= n, "picture %d" % n)
+        time.sleep(0.1)
+
+    with Session(binary, "-2\n-2\n4\ny%s\n" % choice, columns, rows) as s:
+        s.start("BIOMORPH_GRAPHICS=cells")
+        s.type_script()
+        wait_pictures(s, 1)
+        s.pane.wait_for(lambda: flags(s) == "11", "mouse reporting while the picture stands")
+        report(s, 64, 75, 75)  # the wheel, towards: half the side
+        wait_pictures(s, 2)
+        x, y, side = png_view(os.path.join(s.saved, s.pictures_saved()[1]))
+        cell_pixels = 4.0 / 150 * 320 / width * 2  # a cell's width (and height) in the plane, with room
+        if side != 2 or abs(x + 1) > cell_pixels or abs(y + 1) > cell_pixels:
+            raise Failure("the wheel gave %r %r side %r, not -1 -1 side 2 within a cell" % (x, y, side))
+        s.pane.wait_for(lambda: flags(s) == "11", "mouse reporting on the next picture")
+        report(s, 0, 30, 120)  # a drag from (30, 120) to (90, 60): a box of 60 pixels
+        report(s, 32, 60, 90)
+        report(s, 32, 90, 60)
+        report(s, 0, 90, 60, "m")
+        wait_pictures(s, 3)
+        _, _, boxed = png_view(os.path.join(s.saved, s.pictures_saved()[2]))
+        if abs(boxed - 60 * 2.0 / 150) > 2 * 2.0 / 150 * 320 / width:
+            raise Failure("the drag gave side %r, not %r within a cell" % (boxed, 60 * 2.0 / 150))
+        s.pane.wait_for(lambda: flags(s) == "11", "mouse reporting on the third picture")
+        report(s, 2, 75, 75)  # the right button: back
+        wait_pictures(s, 4)
+        views = [png_view(os.path.join(s.saved, name)) for name in s.pictures_saved()]
+        if views[3] != views[1]:
+            raise Failure("back gave %r, not %r" % (views[3], views[1]))
+        s.pane.send_literal("x")
+        s.pane.wait_for(lambda: "Again" in s.pane.text(), "Again ?")
+        if flags(s) != "00":
+            raise Failure("mouse reporting is still on at the text screen: %s" % flags(s))
+        s.pane.send_literal("n")
+        s.pane.send_key("Enter")
+        s.check_ended(0)
+        if flags(s) != "00":
+            raise Failure("mouse reporting is still on after the end")
+        # The same views typed by hand draw the same pictures.
+        typed = "".join(("\ny\n" if i else "") + "%r\n%r\n%r\ny%s\n" % (vx, vy, vs, choice)
+                        for i, (vx, vy, vs) in enumerate(views)) + "\nn\n"
+        by_hand = os.path.join(s.work, "by-hand")
+        subprocess.run([s.binary, "--headless", "--save", by_hand], input=typed.encode(), check=True,
+                       capture_output=True, timeout=60)
+        for name in s.pictures_saved():
+            with open(os.path.join(s.saved, name), "rb") as a, open(os.path.join(by_hand, name), "rb") as b:
+                if a.read() != b.read():
+                    raise Failure("picture %s differs from the same view typed by hand" % name)
+
+    with Session(binary, "-2\n-2\n4\ny%s\n" % choice, columns, rows) as s:
+        s.start("BIOMORPH_GRAPHICS=cells sh -c 'echo $$ > pid; exec \"$0\" \"$@\"'")
+        s.type_script()
+        wait_pictures(s, 1)
+        s.pane.wait_for(lambda: flags(s) == "11", "mouse reporting while the picture stands")
+        with open(os.path.join(s.work, "pid")) as f:
+            os.kill(int(f.read()), signal.SIGTERM)
+        s.check_ended(143)
+        if flags(s) != "00":
+            raise Failure("mouse reporting is still on after SIGTERM")
+
+
+CASES["pointing"] = pointing
+
+
 def main():
     if len(sys.argv) == 2 and sys.argv[1] == "--list":
         print(";".join(CASES))

@@ -18,7 +18,7 @@ TEST(PictureSaver, NumbersInOrderAndNeverReplacesAFile) {
   pc::initgraph(&driver, &mode, "");
   pc::putpixel(10, 20, 2);
   display::PictureSaver saver(folder.string(), "biomorph");
-  const plot::PictureInfo info{"biomorph", "Z <- Z^3 + C", -2, -2, 4, {}};
+  const plot::PictureInfo info{"biomorph", "Z <- Z^3 + C", -2, -2, 4, {}, 1};
   std::string error;
   EXPECT_EQ(saver.save(info, h.machine().graphics_screen(), error), (folder / "biomorph-0002.png").string());
   EXPECT_EQ(saver.save(info, h.machine().graphics_screen(), error), (folder / "biomorph-0003.png").string());

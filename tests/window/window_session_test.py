@@ -289,6 +289,15 @@ def main():
     parser.add_argument("--menu-choice", default="1")
     parser.add_argument("--sizes", action="store_true", help="check the window's sizes instead of a session")
     args = parser.parse_args()
+    return under_xvfb(args, session,
+                      "the window opened at the size for 192 dpi, at the size it kept, and by itself with no terminal"
+                      if args.sizes else
+                      "the window showed the picture and the text screen, and closed with status 0")
+
+
+def under_xvfb(args, session, success):
+    """Runs session(args, env, work) on a fresh Xvfb in a fresh args.work (or, with
+    args.sizes, the window's sizes on Xvfbs of their own); the exit status."""
     for tool in ("Xvfb", "xdotool", "import", "convert"):
         need(tool)
 
@@ -297,7 +306,7 @@ def main():
     xvfb_log = open(os.path.join(args.work, "xvfb.log"), "w")
     server = None
     try:
-        if args.sizes:
+        if getattr(args, "sizes", False):
             with open(os.path.join(args.work, "program.log"), "w") as log:
                 window_sizes(args, args.work, log)
         else:
@@ -317,9 +326,7 @@ def main():
         if server is not None:
             xvfb.stop(server)
         xvfb_log.close()
-    print("ok: the window opened at the size for 192 dpi, at the size it kept, and by itself with no terminal"
-          if args.sizes else
-          "ok: the window showed the picture and the text screen, and closed with status 0")
+    print("ok: " + success)
     return 0
 
 

@@ -30,6 +30,12 @@
     typing: document.getElementById('typing'),
     linkBox: document.getElementById('link-box'),
     link: document.getElementById('link'),
+    back: document.getElementById('view-back'),
+    forward: document.getElementById('view-forward'),
+    renderCommand: document.getElementById('render-command'),
+    place: document.getElementById('place'),
+    commandBox: document.getElementById('command-box'),
+    command: document.getElementById('command'),
     mirror: document.getElementById('mirror'),
     spoken: document.getElementById('spoken'),
     pictureText: document.getElementById('picture-text'),
@@ -84,6 +90,7 @@
     // Without smoothing a screen smaller than the text's 640 columns would drop some.
     context.imageSmoothingEnabled = status.scale.smoothing;
     context.drawImage(offscreen, 0, 0, elements.canvas.width, elements.canvas.height);
+    drawBox();
     ++status.frames;
     if (status.firstPaintAt === null) status.firstPaintAt = performance.now();
   }
@@ -236,6 +243,11 @@
         ++status.pictures;
         status.pictureAt = performance.now();
         elements.save.disabled = false;
+        // Back and Forward only where the session has a view there, so that the focus
+        // never stops on a button that does nothing.
+        elements.back.disabled = !own.module._web_pointer_can(kPointer.back);
+        elements.forward.disabled = !own.module._web_pointer_can(kPointer.forward);
+        elements.renderCommand.disabled = false;
         // Read out now, and kept beside the text screen for reading again.
         const description = 'Picture: ' + own.module.UTF8ToString(own.module._web_picture_description()) + '.';
         elements.pictureText.textContent = description;
@@ -308,7 +320,7 @@
   }
 
   async function start(program, replay, pace) {
-    const own = { program, module: null, keyArrived: null, keyName: 0 };
+    const own = { program, module: null, keyArrived: null, keyName: 0, box: 0 };
     session = own;
     status.state = 'loading';
     status.end = null;
@@ -318,7 +330,10 @@
     status.firstPromptAt = status.lastKeyAt = status.pictureAt = null;
     elements.ended.hidden = true;
     elements.linkBox.hidden = true;
+    elements.commandBox.hidden = true;
+    elements.place.textContent = '';
     elements.save.disabled = true;
+    elements.back.disabled = elements.forward.disabled = elements.renderCommand.disabled = true;
     elements.message.textContent = '';
     elements.pictureText.textContent = '';
     elements.program.value = program;
@@ -550,7 +565,133 @@
     }
     elements.canvas.focus();
   });
-  elements.canvas.addEventListener('pointerdown', () => elements.canvas.focus());
+
+  // ---- Pointing: a box dragged zooms into it, a click re-centres, the wheel or a pinch
+  // halves or doubles the side, Back and Forward (and the right button) go through the
+  // views. The program types the keys of the view picked; the box is drawn on the canvas
+  // only, over the picture, never on the PC's screen.
+  const kGraphicsWidth = 320;
+  const kGraphicsHeight = 200;
+  const kPointer = { down: 0, move: 1, up: 2, zoomIn: 3, zoomOut: 4, back: 5, forward: 6, cancel: 7 };
+  const kPinchRatio = 1.25;
+  const touches = new Map();  // pointerId -> the place it is at
+  let pinchStart = null;      // the distance between two fingers when the second came
+
+  function screenPixel(event) {
+    const rect = elements.canvas.getBoundingClientRect();
+    return {
+      x: ((event.clientX - rect.left) / rect.width) * kGraphicsWidth,
+      y: ((event.clientY - rect.top) / rect.height) * kGraphicsHeight,
+    };
+  }
+
+  function point(kind, place) {
+    if (!session || !session.module || status.mode !== 'graphics') return;
+    const typed = session.module._web_pointer(kind, place.x, place.y);
+    if (typed) {
+      touches.clear();
+      pinchStart = null;
+      keyTyped();
+    }
+    requestPaint();
+  }
+
+  function drawBox() {
+    if (!session || !session.module || status.mode !== 'graphics') return;
+    const module = session.module;
+    if (!session.box) session.box = module._malloc(4 * 8);
+    if (!module._web_pointer_box(session.box)) return;
+    const edges = [0, 1, 2, 3].map((i) => module.getValue(session.box + 8 * i, 'double'));
+    const sx = elements.canvas.width / kGraphicsWidth;
+    const sy = elements.canvas.height / kGraphicsHeight;
+    const left = Math.floor(edges[0]);
+    const top = Math.floor(edges[1]);
+    context.strokeStyle = '#ffffff';
+    context.lineWidth = Math.max(1, Math.round(sx));
+    context.strokeRect(left * sx, top * sy, (Math.floor(edges[2]) + 1 - left) * sx,
+                       (Math.floor(edges[3]) + 1 - top) * sy);
+  }
+
+  function showPlace(place) {
+    if (!session || !session.module) return;
+    const text = status.mode === 'graphics' ? session.module.UTF8ToString(session.module._web_pointer_place(place.x, place.y)) : '';
+    elements.place.textContent = text;
+  }
+
+  function distance(a, b) { return Math.hypot(a.x - b.x, a.y - b.y); }
+
+  elements.canvas.addEventListener('pointerdown', (event) => {
+    elements.canvas.focus();
+    const place = screenPixel(event);
+    if (event.pointerType === 'mouse' && event.button !== 0) {
+      event.preventDefault();
+      if (event.button === 2 || event.button === 3) point(kPointer.back, place);
+      else if (event.button === 4) point(kPointer.forward, place);
+      return;
+    }
+    touches.set(event.pointerId, place);
+    elements.canvas.setPointerCapture(event.pointerId);
+    if (touches.size === 2) {
+      point(kPointer.cancel, place);
+      const [a, b] = touches.values();
+      pinchStart = distance(a, b);
+    } else if (touches.size === 1) {
+      point(kPointer.down, place);
+    }
+  });
+  elements.canvas.addEventListener('pointermove', (event) => {
+    const place = screenPixel(event);
+    showPlace(place);
+    if (!touches.has(event.pointerId)) return;
+    touches.set(event.pointerId, place);
+    if (pinchStart === null) point(kPointer.move, place);
+  });
+  function pointerEnds(event) {
+    if (!touches.has(event.pointerId)) return;
+    const place = screenPixel(event);
+    if (pinchStart !== null) {
+      const [a, b] = touches.values();
+      const ratio = touches.size === 2 ? distance(a, b) / pinchStart : 1;
+      const middle = touches.size === 2 ? { x: (a.x + b.x) / 2, y: (a.y + b.y) / 2 } : place;
+      touches.clear();
+      pinchStart = null;
+      if (ratio >= kPinchRatio) point(kPointer.zoomIn, middle);
+      else if (ratio <= 1 / kPinchRatio) point(kPointer.zoomOut, middle);
+      return;
+    }
+    touches.delete(event.pointerId);
+    point(event.type === 'pointercancel' ? kPointer.cancel : kPointer.up, place);
+  }
+  elements.canvas.addEventListener('pointerup', pointerEnds);
+  elements.canvas.addEventListener('pointercancel', pointerEnds);
+  elements.canvas.addEventListener('pointerleave', () => { elements.place.textContent = ''; });
+  elements.canvas.addEventListener('contextmenu', (event) => event.preventDefault());
+  // The mouse's back and forward buttons go through the views, not the browser's history.
+  elements.canvas.addEventListener('mouseup', (event) => { if (event.button === 3 || event.button === 4) event.preventDefault(); });
+  elements.canvas.addEventListener('wheel', (event) => {
+    if (event.deltaY === 0) return;
+    event.preventDefault();
+    point(event.deltaY < 0 ? kPointer.zoomIn : kPointer.zoomOut, screenPixel(event));
+  }, { passive: false });
+  elements.back.addEventListener('click', () => { point(kPointer.back, { x: 0, y: 0 }); elements.canvas.focus(); });
+  elements.forward.addEventListener('click', () => { point(kPointer.forward, { x: 0, y: 0 }); elements.canvas.focus(); });
+  elements.renderCommand.addEventListener('click', async () => {
+    if (!session || !session.module) return;
+    const command = session.module.UTF8ToString(session.module._web_render_command());
+    if (command === '') {
+      elements.message.textContent = 'No picture yet.';
+      return;
+    }
+    elements.command.value = command;
+    elements.commandBox.hidden = false;
+    try {
+      await navigator.clipboard.writeText(command);
+      elements.message.textContent = 'The render command is copied.';
+    } catch (error) {
+      elements.message.textContent = 'Copy the render command from the field below.';
+    }
+    elements.canvas.focus();
+  });
 
   elements.restart.addEventListener('click', () => start(elements.program.value, ''));
   elements.program.addEventListener('change', () => start(elements.program.value, ''));

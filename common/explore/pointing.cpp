@@ -1,0 +1,313 @@
+#include "explore/pointing.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdio>
+
+#include "pc/numbers.h"
+#include "plot/plot.h"
+
+namespace explore {
+namespace {
+
+using Wide = long double;
+
+constexpr double kLeft = plot::kPictureLeft + 1;  // the first pixel column
+constexpr double kSize = plot::kPictureSize;
+
+// The plane under `p` in the picture of `view`: the picture's square from its origin,
+// one increment a pixel, upwards from the bottom edge.
+struct Wide2 {
+  Wide re, im;
+};
+Wide2 plane_at(const View& view, Point p) {
+  const Wide inc = plot::increment_per_count(view.side);
+  return {view.x + (p.x - kLeft) * inc, view.y + (kSize - p.y) * inc};
+}
+
+// The decimal digits of `value` to `precision` significant digits, its exponent, its sign.
+struct Decimal {
+  bool negative = false;
+  std::string digits;  // no leading zero, trailing zeros removed, at least one digit
+  int exponent = 0;    // of the first digit
+};
+Decimal decimal_of(double value, int precision) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*e", precision - 1, value);
+  Decimal d;
+  const char* p = text;
+  if (*p == '-') d.negative = true, ++p;
+  for (; *p != 'e'; ++p) {
+    if (*p != '.') d.digits += *p;
+  }
+  d.exponent = std::atoi(p + 1);
+  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  if (d.digits == "0") d.negative = false, d.exponent = 0;
+  return d;
+}
+
+// The shorter of the plain and the exponent form of `d`.
+std::string text_of(const Decimal& d) {
+  const std::string sign = d.negative ? "-" : "";
+  const int count = static_cast<int>(d.digits.size());
+  std::string plain;
+  if (d.exponent >= count - 1) {
+    plain = d.digits + std::string(static_cast<std::size_t>(d.exponent - (count - 1)), '0');
+  } else if (d.exponent >= 0) {
+    plain = d.digits.substr(0, static_cast<std::size_t>(d.exponent + 1)) + "." +
+            d.digits.substr(static_cast<std::size_t>(d.exponent + 1));
+  } else {
+    // ".05": the number reading takes a point without a digit before it.
+    plain = "." + std::string(static_cast<std::size_t>(-d.exponent - 1), '0') + d.digits;
+  }
+  std::string scientific = d.digits.substr(0, 1);
+  if (count > 1) scientific += "." + d.digits.substr(1);
+  scientific += "e" + std::to_string(d.exponent);
+  return sign + (scientific.size() < plain.size() ? scientific : plain);
+}
+
+// The shortest text whose reading satisfies `fits`, from the decimals nearest `target`
+// with ever more digits. The 17 digits of a double always give `target` back.
+template <class Fits>
+std::string shortest_text(double target, Fits&& fits) {
+  for (int precision = 1; precision <= 17; ++precision) {
+    const Decimal nearest = decimal_of(target, precision);
+    // The neighbours one unit away in the last digit too, for a range that ends at
+    // the target (a value clamped against a limit).
+    const double unit = std::pow(10.0, nearest.exponent - precision + 1);
+    std::string best;
+    for (const double candidate : {target, target - unit, target + unit}) {
+      const std::string text = text_of(decimal_of(candidate, precision));
+      if (!fits(pc::atof(text.c_str()))) continue;
+      if (best.empty() || text.size() < best.size() ||
+          (text.size() == best.size() && std::fabs(pc::atof(text.c_str()) - target) <
+                                             std::fabs(pc::atof(best.c_str()) - target))) {
+        best = text;
+      }
+    }
+    if (!best.empty()) return best;
+  }
+  return text_of(decimal_of(target, 17));
+}
+
+// `view` moved and shrunk into what the program accepts.
+View clamped(View view, const Limits& limits) {
+  const auto inside = [&](double part) {
+    return std::clamp(part, limits.origin_lower, limits.origin_upper);
+  };
+  view.x = inside(view.x);
+  view.y = inside(view.y);
+  if (!(view.side > 0) || view.side > limits.side_upper) view.side = std::min(std::fabs(view.side), limits.side_upper);
+  view.side = std::max(view.side, smallest_side(view.x, view.y));
+  return view;
+}
+
+}  // namespace
+
+View view_of(const plot::PictureInfo& info) { return {info.origin_x, info.origin_y, info.side, info.choice}; }
+
+Square picture_square() { return {kLeft, 0, kLeft + kSize, kSize}; }
+
+bool on_picture(Point p) {
+  const Square s = picture_square();
+  return p.x >= s.left && p.x < s.right && p.y >= s.top && p.y < s.bottom;
+}
+
+Point clipped(Point p) {
+  const Square s = picture_square();
+  return {std::clamp(p.x, s.left, s.right), std::clamp(p.y, s.top, s.bottom)};
+}
+
+Complex complex_at(const View& view, Point p) {
+  const Wide2 z = plane_at(view, p);
+  return {static_cast<double>(z.re), static_cast<double>(z.im)};
+}
+
+float smallest_side(double x, double y) {
+  const double largest = std::max(std::fabs(x), std::fabs(y));
+  const double ulp = std::nextafter(largest, HUGE_VAL) - largest;
+  const double step = std::max(2 * ulp, static_cast<double>(FLT_MIN));
+  float side = static_cast<float>(step * kSize);
+  while (plot::increment_per_count(side) < step) side = std::nextafter(side, HUGE_VALF);
+  return side;
+}
+
+View view_after(const View& shown, const Action& action, const Limits& limits) {
+  const Wide inc = plot::increment_per_count(shown.side);
+  View next = shown;
+  switch (action.kind) {
+    case Action::Kind::box: {
+      const Point a = clipped(action.from);
+      const Point b = clipped(action.to);
+      const double width = std::fabs(a.x - b.x);
+      const double height = std::fabs(a.y - b.y);
+      if (width < 2 && height < 2) return view_after(shown, Action::click(b), limits);
+      const Wide2 corner = plane_at(shown, {std::min(a.x, b.x), std::max(a.y, b.y)});
+      next.x = static_cast<double>(corner.re);
+      next.y = static_cast<double>(corner.im);
+      next.side = static_cast<float>(std::max(width, height) * inc);
+      break;
+    }
+    case Action::Kind::click: {
+      const Wide2 centre = plane_at(shown, clipped(action.from));
+      next.x = static_cast<double>(centre.re - static_cast<Wide>(shown.side) / 2);
+      next.y = static_cast<double>(centre.im - static_cast<Wide>(shown.side) / 2);
+      break;
+    }
+    case Action::Kind::zoom_in:
+    case Action::Kind::zoom_out: {
+      const Wide factor = action.kind == Action::Kind::zoom_in ? 0.5L : 2.0L;
+      const Wide2 p = plane_at(shown, clipped(action.from));
+      const float side = std::min(static_cast<float>(shown.side * factor), limits.side_upper);
+      const Wide kept = static_cast<Wide>(side) / static_cast<Wide>(shown.side);
+      next.x = static_cast<double>(p.re - (p.re - shown.x) * kept);
+      next.y = static_cast<double>(p.im - (p.im - shown.y) * kept);
+      next.side = side;
+      break;
+    }
+  }
+  return typed(clamped(next, limits), limits).exact;
+}
+
+TypedView typed(const View& wanted, const Limits& limits) {
+  const View view = clamped(wanted, limits);
+  TypedView out;
+  const float least = smallest_side(view.x, view.y);
+  const double side_room = static_cast<double>(plot::increment_per_count(view.side)) / 2;
+  out.side = shortest_text(view.side, [&](double read) {
+    const float side = static_cast<float>(read);
+    return side > 0 && side <= limits.side_upper && side >= least &&
+           std::fabs(static_cast<double>(side) - static_cast<double>(view.side)) <= side_room;
+  });
+  out.exact.side = static_cast<float>(pc::atof(out.side.c_str()));
+  const double room = static_cast<double>(plot::increment_per_count(out.exact.side)) / 2;
+  const auto part_text = [&](double part) {
+    return shortest_text(part, [&](double read) {
+      return read > limits.origin_lower && read < limits.origin_upper && std::fabs(read - part) <= room;
+    });
+  };
+  out.real = part_text(view.x);
+  out.imaginary = part_text(view.y);
+  out.exact.x = pc::atof(out.real.c_str());
+  out.exact.y = pc::atof(out.imaginary.c_str());
+  out.exact.choice = view.choice;
+  return out;
+}
+
+std::string keys_for_view(const View& view, const Limits& limits) {
+  const TypedView t = typed(view, limits);
+  // Enter leaves the picture; y Enter at "Again ? "; the three answers; y confirms;
+  // the menu choice.
+  return "\ry\r" + t.real + "\r" + t.imaginary + "\r" + t.side + "\ry" + std::to_string(view.choice) + "\r";
+}
+
+std::string keys_for(const View& shown, const Action& action, const Limits& limits) {
+  const View next = view_after(shown, action, limits);
+  if (next == shown) return {};
+  return keys_for_view(next, limits);
+}
+
+std::string coordinate_text(const View& view, Point p) {
+  const Complex z = complex_at(view, p);
+  // Enough digits to tell one pixel from the next.
+  const double inc = plot::increment_per_count(view.side);
+  const double largest = std::max({std::fabs(z.re), std::fabs(z.im), inc});
+  const int digits = std::clamp(static_cast<int>(std::ceil(std::log10(largest / inc))) + 2, 3, 17);
+  char text[96];
+  std::snprintf(text, sizeof text, "%.*g %c %.*gi", digits, z.re, z.im < 0 ? '-' : '+', digits, std::fabs(z.im));
+  return text;
+}
+
+std::string render_command(const View& view, const Limits& limits) {
+  const TypedView t = typed(view, limits);
+  return limits.program + " --render " + limits.program + ".png --" + limits.method_option + " " +
+         std::to_string(view.choice) + " --origin=" + t.real + "," + t.imaginary + " --side " + t.side + " --exact";
+}
+
+void History::shown(const View& view) {
+  if (m_going_to && *m_going_to < m_views.size() && m_views[*m_going_to] == view) {
+    m_position = *m_going_to;
+  } else if (m_views.empty() || !(m_views[m_position] == view)) {
+    if (!m_views.empty()) m_views.resize(m_position + 1);
+    m_views.push_back(view);
+    m_position = m_views.size() - 1;
+  }
+  m_going_to.reset();
+}
+
+std::optional<View> History::back() {
+  if (m_views.empty() || m_position == 0) return std::nullopt;
+  m_going_to = m_position - 1;
+  return m_views[*m_going_to];
+}
+
+std::optional<View> History::forward() {
+  if (m_position + 1 >= m_views.size()) return std::nullopt;
+  m_going_to = m_position + 1;
+  return m_views[*m_going_to];
+}
+
+void Pointer::picture_stands(const plot::PictureInfo& info) {
+  m_shown = view_of(info);
+  m_has_shown = true;
+  m_standing = true;
+  m_drag.reset();
+  m_history.shown(m_shown);
+}
+
+void Pointer::press(Point p) {
+  if (m_standing && on_picture(p)) m_drag = Drag{p, p};
+}
+
+std::string Pointer::release(Point p) {
+  if (!m_drag) return {};
+  move(p);
+  const Drag drag = *m_drag;
+  m_drag.reset();
+  if (!m_standing) return {};
+  const View next = view_after(m_shown, Action::box(drag.from, drag.to), m_limits);
+  return typed_for(next);
+}
+
+std::string Pointer::wheel(Point p, bool zoom_in) {
+  if (!m_standing || !on_picture(p)) return {};
+  return typed_for(
+      view_after(m_shown, Action::wheel(p, zoom_in), m_limits));
+}
+
+std::string Pointer::back() {
+  if (!m_standing) return {};
+  const std::optional<View> view = m_history.back();
+  return view ? typed_for(*view) : std::string();
+}
+
+std::string Pointer::forward() {
+  if (!m_standing) return {};
+  const std::optional<View> view = m_history.forward();
+  return view ? typed_for(*view) : std::string();
+}
+
+std::optional<Square> Pointer::box() const {
+  if (!m_drag) return std::nullopt;
+  const Square s{std::min(m_drag->from.x, m_drag->to.x), std::min(m_drag->from.y, m_drag->to.y),
+                 std::max(m_drag->from.x, m_drag->to.x), std::max(m_drag->from.y, m_drag->to.y)};
+  if (s.right - s.left < 2 && s.bottom - s.top < 2) return std::nullopt;
+  return s;
+}
+
+std::string Pointer::coordinate(Point p) const {
+  if (!m_standing || !on_picture(p)) return {};
+  return coordinate_text(m_shown, p);
+}
+
+std::string Pointer::typed_for(const View& view) {
+  const std::string keys = keys_for_view(view, m_limits);
+  if (keys_for_view(m_shown, m_limits) == keys) return {};
+  m_standing = false;
+  m_drag.reset();
+  m_commands.push_back(render_command(view, m_limits));
+  return keys;
+}
+
+}  // namespace explore
