@@ -1,8 +1,6 @@
 #include "film/frame_stream.h"
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <exception>
 #include <map>
 #include <memory>
@@ -13,6 +11,7 @@
 #include "render/png_stream.h"
 #include "render/row_pipeline.h"
 #include "render/sample_grid.h"
+#include "render/unit_order.h"
 #include "render/worker_threads.h"
 
 namespace film {
@@ -34,108 +33,60 @@ struct Unit {
   std::shared_ptr<const FrameGrid> frame;
 };
 
-// The units in flight: a ring of slots, each holding one finished unit until the
-// calling thread has passed it on. Units are numbered through all the frames; a
-// worker claims the next one only when its slot is free. Each frame's grid is made
+// The units in flight, numbered through all the frames, each slot holding one
+// finished unit until the calling thread has passed it on. Each frame's grid is made
 // when its first unit is claimed and dropped once the frame is passed on.
-class StreamBand {
+class StreamBand : public render::UnitOrder {
  public:
   StreamBand(int slots, long frames, int height, int rows_per_unit, std::size_t unit_bytes,
              const FrameRequests& requests, const render::Plotter& plotter)
-      : m_slots(slots),
+      : UnitOrder(slots, static_cast<std::int64_t>(frames) * ((height + rows_per_unit - 1) / rows_per_unit)),
         m_units_per_frame((height + rows_per_unit - 1) / rows_per_unit),
-        m_units(static_cast<std::int64_t>(frames) * m_units_per_frame),
         m_height(height),
         m_rows_per_unit(rows_per_unit),
         m_unit_bytes(unit_bytes),
         m_requests(requests),
         m_plotter(plotter),
-        m_bytes(static_cast<std::size_t>(slots) * unit_bytes),
-        m_unit_in_slot(static_cast<std::size_t>(slots), -1) {}
+        m_bytes(static_cast<std::size_t>(slots) * unit_bytes) {}
 
-  std::int64_t units() const { return m_units; }
   int units_per_frame() const { return m_units_per_frame; }
   int rows_per_unit() const { return m_rows_per_unit; }
-  std::uint8_t* slot(std::int64_t unit) { return &m_bytes[static_cast<std::size_t>(unit % m_slots) * m_unit_bytes]; }
+  std::uint8_t* slot(std::int64_t unit) { return &m_bytes[slot_of(unit) * m_unit_bytes]; }
 
-  // Worker: the next unit to compute, once its slot is free; number -1 when there is
+  // Worker: the next unit to compute with its frame's grid; number -1 when there is
   // none left or the stream has ended.
-  Unit claim() {
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-      if (m_ended || m_next >= m_units) return {};
-      if (m_next < m_passed_on + m_slots) break;
-      m_room.wait_for(lock, std::chrono::milliseconds(100));
-    }
+  Unit claim_unit() {
     Unit unit;
-    unit.number = m_next++;
+    unit.number = claim();
+    if (unit.number < 0) return unit;
     const long frame = static_cast<long>(unit.number / m_units_per_frame);
     unit.first_row = static_cast<int>(unit.number % m_units_per_frame) * m_rows_per_unit;
     unit.end_row = std::min(m_height, unit.first_row + m_rows_per_unit);
+    std::lock_guard lock(m_grids_mutex);
     std::shared_ptr<const FrameGrid>& grid = m_grids[frame];
     if (!grid) grid = std::make_shared<const FrameGrid>(m_requests(frame), m_plotter);
     unit.frame = grid;
     return unit;
   }
-  void finished(std::int64_t unit) {
-    bool awaited = false;
-    {
-      std::lock_guard lock(m_mutex);
-      m_unit_in_slot[static_cast<std::size_t>(unit % m_slots)] = unit;
-      awaited = unit == m_passed_on;
-    }
-    if (awaited) m_done.notify_one();
-  }
-  // Calling thread: waits until `unit` is finished, looking at `stop` every 100 ms.
-  bool wait_for_unit(std::int64_t unit, const std::atomic<bool>& stop) {
-    std::unique_lock lock(m_mutex);
-    while (m_unit_in_slot[static_cast<std::size_t>(unit % m_slots)] != unit) {
-      if (m_ended || stop.load()) return false;
-      m_done.wait_for(lock, std::chrono::milliseconds(100));
-    }
-    return true;
-  }
   void passed_on(std::int64_t unit) {
-    {
-      std::lock_guard lock(m_mutex);
-      m_passed_on = unit + 1;
-      if ((unit + 1) % m_units_per_frame == 0) m_grids.erase(static_cast<long>(unit / m_units_per_frame));
+    // Every unit of a frame has been claimed once its last is passed on.
+    if ((unit + 1) % m_units_per_frame == 0) {
+      std::lock_guard lock(m_grids_mutex);
+      m_grids.erase(static_cast<long>(unit / m_units_per_frame));
     }
-    m_room.notify_one();
-  }
-  void end(const std::string& error = {}) {
-    {
-      std::lock_guard lock(m_mutex);
-      m_ended = true;
-      if (m_error.empty()) m_error = error;
-    }
-    m_room.notify_all();
-    m_done.notify_all();
-  }
-  std::string error() {
-    std::lock_guard lock(m_mutex);
-    return m_error;
+    UnitOrder::passed_on(unit);
   }
 
  private:
-  const int m_slots;
   const int m_units_per_frame;
-  const std::int64_t m_units;
   const int m_height;
   const int m_rows_per_unit;
   const std::size_t m_unit_bytes;
   const FrameRequests& m_requests;
   const render::Plotter& m_plotter;
   std::vector<std::uint8_t> m_bytes;
-  std::vector<std::int64_t> m_unit_in_slot;
+  std::mutex m_grids_mutex;
   std::map<long, std::shared_ptr<const FrameGrid>> m_grids;
-  std::mutex m_mutex;
-  std::condition_variable m_room;
-  std::condition_variable m_done;
-  std::int64_t m_next = 0;
-  std::int64_t m_passed_on = 0;
-  bool m_ended = false;
-  std::string m_error;
 };
 
 }  // namespace
@@ -156,7 +107,7 @@ bool compute_frames(long count, const FrameRequests& frames, const render::Plott
   auto work = [&] {
     try {
       render::WorkerBuffers buffers;
-      for (Unit unit = band.claim(); unit.number >= 0; unit = band.claim()) {
+      for (Unit unit = band.claim_unit(); unit.number >= 0; unit = band.claim_unit()) {
         std::uint8_t* out = band.slot(unit.number);
         for (int row = unit.first_row; row < unit.end_row; ++row, out += row_bytes) {
           render::compute_row(unit.frame->grid, unit.frame->request, row, buffers, out);

@@ -10,6 +10,7 @@
 
 #include "pc/graphics_screen.h"
 #include "render/sample_grid.h"
+#include "render/unit_order.h"
 #include "render/worker_threads.h"
 
 namespace render {
@@ -67,77 +68,15 @@ void compute_row(const SampleGrid& grid, const Request& request, int row, Worker
 
 namespace {
 
-// The units in flight: a ring of slots, each holding one encoded unit until the
-// calling thread has passed it on. A worker claims the next unit only when its slot
-// is free, so each unit passed on wakes at most one waiting worker.
-class Band {
+// The units in flight, each slot holding one encoded unit until the calling thread
+// has passed it on.
+class Band : public UnitOrder {
  public:
-  Band(int slots, int units) : m_slots(slots), m_units(units), m_encoded(static_cast<std::size_t>(slots)),
-        m_unit_in_slot(static_cast<std::size_t>(slots), -1) {}
-
-  CompressedUnit& slot(int unit) { return m_encoded[static_cast<std::size_t>(unit % m_slots)]; }
-
-  // Worker: the next unit to compute, once its slot is free; -1 when there is none
-  // left or the render has ended.
-  int claim() {
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-      if (m_ended || m_next >= m_units) return -1;
-      if (m_next < m_passed_on + m_slots) return m_next++;
-      m_room.wait_for(lock, std::chrono::milliseconds(100));
-    }
-  }
-  void finished(int unit) {
-    bool awaited = false;
-    {
-      std::lock_guard lock(m_mutex);
-      m_unit_in_slot[static_cast<std::size_t>(unit % m_slots)] = unit;
-      awaited = unit == m_passed_on;
-    }
-    if (awaited) m_done.notify_one();
-  }
-  // Calling thread: waits until `unit` is finished, looking at `stop` every 100 ms.
-  bool wait_for_unit(int unit, const std::atomic<bool>& stop) {
-    std::unique_lock lock(m_mutex);
-    while (m_unit_in_slot[static_cast<std::size_t>(unit % m_slots)] != unit) {
-      if (m_ended || stop.load()) return false;
-      m_done.wait_for(lock, std::chrono::milliseconds(100));
-    }
-    return true;
-  }
-  void passed_on(int unit) {
-    {
-      std::lock_guard lock(m_mutex);
-      m_passed_on = unit + 1;
-    }
-    m_room.notify_one();
-  }
-  void end(const std::string& error = {}) {
-    {
-      std::lock_guard lock(m_mutex);
-      m_ended = true;
-      if (m_error.empty()) m_error = error;
-    }
-    m_room.notify_all();
-    m_done.notify_all();
-  }
-  std::string error() {
-    std::lock_guard lock(m_mutex);
-    return m_error;
-  }
+  Band(int slots, int units) : UnitOrder(slots, units), m_encoded(static_cast<std::size_t>(slots)) {}
+  CompressedUnit& slot(std::int64_t unit) { return m_encoded[slot_of(unit)]; }
 
  private:
-  const int m_slots;
-  const int m_units;
   std::vector<CompressedUnit> m_encoded;
-  std::vector<int> m_unit_in_slot;
-  std::mutex m_mutex;
-  std::condition_variable m_room;
-  std::condition_variable m_done;
-  int m_next = 0;
-  int m_passed_on = 0;
-  bool m_ended = false;
-  std::string m_error;
 };
 
 // The rows of a unit, as they are: what compute_rows hands on.
@@ -174,7 +113,7 @@ bool compute_units(const Request& request, const Plotter& plotter, int threads, 
       WorkerBuffers buffers;
       std::vector<std::uint8_t> rows(row_bytes * static_cast<std::size_t>(most_rows));
       const std::unique_ptr<UnitEncoder> encoder = make_encoder();
-      for (int index = band.claim(); index >= 0; index = band.claim()) {
+      for (std::int64_t index = band.claim(); index >= 0; index = band.claim()) {
         const RowUnit& unit = units[static_cast<std::size_t>(index)];
         std::uint8_t* out = rows.data();
         for (int row = unit.first_row; row < unit.first_row + unit.count; ++row, out += row_bytes) {
