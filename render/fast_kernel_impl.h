@@ -36,7 +36,17 @@ V per_lane(D d, V v, F f) {
   return hn::Load(d, lanes);
 }
 
-#if HWY_TARGET == HWY_AVX2
+#if HWY_TARGET == HWY_AVX3
+// SLEEF's AVX-512 functions are its AVX2 ones on twice the lanes: the same operations
+// (with fused multiply-adds in both), so the same bits in every lane.
+inline void sin_cos(D, V v, V& s, V& c) {
+  const Sleef___m512d_2 r = Sleef_sincosd8_u35avx512f(v.raw);
+  s = V{r.x};
+  c = V{r.y};
+}
+inline V expm1_of(D, V v) { return V{Sleef_expm1d8_u10avx512f(v.raw)}; }
+inline V exp_of(D, V v) { return V{Sleef_expd8_u10avx512f(v.raw)}; }
+#elif HWY_TARGET == HWY_AVX2
 inline void sin_cos(D, V v, V& s, V& c) {
   const Sleef___m256d_2 r = Sleef_sincosd4_u35avx2(v.raw);
   s = V{r.x};
@@ -183,8 +193,11 @@ void colour_row(const FastRow& row, std::uint8_t* colours) {
 #elif defined(__x86_64__) || defined(__i386__)
 #define RENDER_FAST_ROW_LIST                                                       \
   void fast_colours_avx2(const ::render::FastRow& row, std::uint8_t* colours);     \
-  ::render::FastRowFunctions fast_colours() { return {fast_colours_baseline, fast_colours_avx2}; }
+  void fast_colours_avx512(const ::render::FastRow& row, std::uint8_t* colours);   \
+  ::render::FastRowFunctions fast_colours() {                                      \
+    return {fast_colours_baseline, fast_colours_avx2, fast_colours_avx512};        \
+  }
 #else
 #define RENDER_FAST_ROW_LIST \
-  ::render::FastRowFunctions fast_colours() { return {fast_colours_baseline, nullptr}; }
+  ::render::FastRowFunctions fast_colours() { return {fast_colours_baseline, nullptr, nullptr}; }
 #endif
