@@ -36,24 +36,24 @@ V per_lane(D d, V v, F f) {
   return hn::Load(d, lanes);
 }
 
+// SLEEF's function `name` of accuracy `ulps` on whole vectors of this target. Its AVX-512
+// functions are its AVX2 ones on twice the lanes: the same operations (fused
+// multiply-adds in both), so the same bits in every lane.
 #if HWY_TARGET == HWY_AVX3
-// SLEEF's AVX-512 functions are its AVX2 ones on twice the lanes: the same operations
-// (with fused multiply-adds in both), so the same bits in every lane.
-inline void sin_cos(D, V v, V& s, V& c) {
-  const Sleef___m512d_2 r = Sleef_sincosd8_u35avx512f(v.raw);
-  s = V{r.x};
-  c = V{r.y};
-}
-inline V expm1_of(D, V v) { return V{Sleef_expm1d8_u10avx512f(v.raw)}; }
-inline V exp_of(D, V v) { return V{Sleef_expd8_u10avx512f(v.raw)}; }
+#define RENDER_SLEEF_VECTOR(name, ulps) Sleef_##name##d8_##ulps##avx512f
 #elif HWY_TARGET == HWY_AVX2
+#define RENDER_SLEEF_VECTOR(name, ulps) Sleef_##name##d4_##ulps##avx2
+#endif
+
+#ifdef RENDER_SLEEF_VECTOR
 inline void sin_cos(D, V v, V& s, V& c) {
-  const Sleef___m256d_2 r = Sleef_sincosd4_u35avx2(v.raw);
+  const auto r = RENDER_SLEEF_VECTOR(sincos, u35)(v.raw);
   s = V{r.x};
   c = V{r.y};
 }
-inline V expm1_of(D, V v) { return V{Sleef_expm1d4_u10avx2(v.raw)}; }
-inline V exp_of(D, V v) { return V{Sleef_expd4_u10avx2(v.raw)}; }
+inline V expm1_of(D, V v) { return V{RENDER_SLEEF_VECTOR(expm1, u10)(v.raw)}; }
+inline V exp_of(D, V v) { return V{RENDER_SLEEF_VECTOR(exp, u10)(v.raw)}; }
+#undef RENDER_SLEEF_VECTOR
 #else
 inline void sin_cos(D d, V v, V& s, V& c) {
   HWY_ALIGN double sines[kMaxLanes];
