@@ -19,18 +19,19 @@ class WindowPointing : public plot::PictureObserver {
   WindowPointing(explore::Limits limits, std::string title) : m_pointer(std::move(limits)), m_title(std::move(title)) {}
 
   void picture_starts(const plot::PictureInfo& /*info*/) override { m_pointer.picture_gone(); }
-  void picture_stands(const plot::PictureInfo& info, const pc::GraphicsScreen& /*screen*/) override {
-    m_pointer.picture_stands(info);
-  }
+  // The picture stands: the view pointed at while it was on its way, if any, is typed.
+  void picture_stands(const plot::PictureInfo& info, const pc::GraphicsScreen& screen) override;
   // The screen left graphics: the picture is gone, and its place leaves the title.
   void mode_changed(SDL_Window* window) {
     m_pointer.picture_gone();
     show_coordinate(window, "");
   }
 
+  // A key of the person's went into the keyboard: the picture is left by it.
+  void person_typed() { m_pointer.picture_gone(); }
+
   // Handles `event` if it is the mouse's; true when the window must be drawn again.
-  // Keys typed for the pointer go into `keyboard`; nothing is typed while other keys
-  // still wait there, so no answer is ever cut into.
+  // Keys typed for the pointer go into `keyboard`, one view at a time.
   bool handle(const SDL_Event& event, SDL_Window* window, pc::Keyboard& keyboard);
 
   // Draws the box being dragged over the picture, in the renderer's logical size of
@@ -41,7 +42,6 @@ class WindowPointing : public plot::PictureObserver {
   void say_render_commands() const;
 
  private:
-  void type(const std::string& keys, pc::Keyboard& keyboard);
   void show_coordinate(SDL_Window* window, const std::string& coordinate);
 
   explore::Pointer m_pointer;
