@@ -98,8 +98,7 @@ class PictureKeeper : public plot::PictureObserver {
     Session& s = session();
     m_error.clear();
     m_file = display::picture_png(info, screen, m_error);
-    // The view pointed at while this one was on its way is typed now, unless keys wait.
-    type_pointer_keys(m_pointer.picture_stands(info, s.display->keys().keys_waiting() || pc::machine().keyboard().has_key()));
+    m_pointer.picture_stands(info);
     s.picture_stood = true;
     s.script_at_picture = s.display->keys().script().size();
     s.description = describe(info);
@@ -135,6 +134,10 @@ int run(keys::KeyScript replay) {
   pc::Machine machine(*s.display);
   s.pointer = std::make_unique<explore::Pointer>(program_limits());
   PictureKeeper keeper(s.picture, s.picture_error, *s.pointer);
+  // A picture that stood is pointed at once the program waits on it; the view pointed
+  // at while it was on its way is typed then.
+  s.display->on_program_waits(
+      [] { type_pointer_keys(session().pointer->program_waits(session().display->keys().keys_waiting())); });
   plot::observe_pictures(&keeper);
   const std::optional<pc::EndReason> ended = run_dialogue(machine, WEB_PROGRAM_NAMESPACE::dialogue());
   const int end = !ended ? kEnded : *ended == pc::EndReason::break_key ? kBreakKey : kGraphicsFailed;

@@ -270,18 +270,37 @@ std::optional<std::size_t> History::after() const {
   return m_position + 1;
 }
 
-std::string Pointer::picture_stands(const plot::PictureInfo& info, bool keys_waiting) {
+void Pointer::picture_stands(const plot::PictureInfo& info) {
   m_shown = view_of(info);
   m_has_shown = true;
   const std::optional<Target> flown = std::exchange(m_in_flight, std::nullopt);
-  const std::optional<Target> pending = std::exchange(m_pending, std::nullopt);
   const bool as_typed = flown && flown->view.exact == m_shown;
   m_history.shown(m_shown, as_typed ? flown->picked : std::nullopt);
-  m_standing = !keys_waiting;
-  // A drag begun while this picture was drawing goes on over it.
-  if (!m_standing || !as_typed) m_drag.reset();
-  if (!m_standing || !as_typed || !pending) return {};
-  return typed_for(*pending);
+  // The target pending is due only after the picture of the view typed.
+  if (!as_typed) {
+    m_pending.reset();
+    m_drag.reset();
+  }
+  m_stood = true;
+}
+
+std::string Pointer::program_waits(bool keys_waiting) {
+  if (!std::exchange(m_stood, false)) return {};
+  std::optional<Target> due = std::exchange(m_pending, std::nullopt);
+  if (keys_waiting) {
+    m_drag.reset();
+    return {};
+  }
+  m_standing = true;
+  return due ? typed_for(*due) : std::string();
+}
+
+void Pointer::picture_gone() {
+  m_standing = false;
+  m_stood = false;
+  m_drag.reset();
+  // A target due on a picture that a key ended is dropped: that key comes first.
+  if (!m_in_flight) m_pending.reset();
 }
 
 void Pointer::press(Point p) {
@@ -341,7 +360,7 @@ History Pointer::history_ahead() const {
 
 std::string Pointer::aim(const Target& target) {
   if (m_standing) return typed_for(target);
-  if (m_in_flight) m_pending = target;
+  if (in_flight()) m_pending = target;
   return {};
 }
 

@@ -149,29 +149,30 @@ class History {
 // One view at a time: once the keys of a view are typed, and until its picture stands,
 // every further action (wheel, pinch, click, box, back, forward) types nothing; it is
 // taken from the last view aimed at, as if that one stood, and replaces the one
-// pending target. When the picture of the typed view stands, the pending target is
-// typed as one view. So a flood of wheel steps types the view in flight and then the
+// pending target. When the picture of the typed view stands and the program waits on
+// it, the pending target is typed as one view. So a flood of wheel steps types the view in flight and then the
 // last, n steps about the pointer compounding to a side of side / 2^n, and no key of a
 // pointer ever comes while an answer is being typed.
 class Pointer {
  public:
   explicit Pointer(Limits limits) : m_limits(std::move(limits)) {}
 
-  // A picture stands. Returns the keys to type now: those of the target pending when
-  // this is the picture of the view typed, none when `keys_waiting` (a key already
-  // typed, which ends the picture, comes first: the target is dropped, and nothing
-  // points until the next picture).
-  [[nodiscard]] std::string picture_stands(const plot::PictureInfo& info, bool keys_waiting);
+  // A picture stands (the scan announced it). It is pointed at once the program waits
+  // for the key that ends it: a key typed ahead ends it first.
+  void picture_stands(const plot::PictureInfo& info);
+  // The program waits for a key (the display's wait begins), `keys_waiting` when the
+  // display has keys still to give it. After a picture stood, with no key waiting, the
+  // picture is pointed at from now on, and the keys returned are to be typed at once:
+  // those of the target pending when the picture of the view typed stood, if any.
+  [[nodiscard]] std::string program_waits(bool keys_waiting);
   // The picture is gone (a key was typed, the screen left graphics, a picture starts):
   // nothing is typed at once; a view on its way stays so.
-  void picture_gone() {
-    m_standing = false;
-    m_drag.reset();
-  }
-  // A picture stands: actions type their view at once.
+  void picture_gone();
+  // A picture stands and the program waits: actions type their view at once.
   bool standing() const { return m_standing; }
-  // The keys of a view pointed at are being typed or its picture drawn: actions pend.
-  bool in_flight() const { return m_in_flight.has_value(); }
+  // The keys of a view pointed at are being typed, or its picture drawn, or a target is
+  // due when the program waits: actions pend.
+  bool in_flight() const { return m_in_flight.has_value() || m_pending.has_value(); }
   // Whether pointer actions count now.
   bool pointing() const { return m_standing || in_flight(); }
 
@@ -220,6 +221,7 @@ class Pointer {
 
   Limits m_limits;
   bool m_standing = false;
+  bool m_stood = false;  // a picture stood; the program is not yet waiting on it
   bool m_has_shown = false;
   View m_shown;
   struct Drag {

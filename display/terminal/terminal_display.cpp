@@ -273,6 +273,9 @@ void TerminalDisplay::service(const pc::Screens& screens, pc::Keyboard& keyboard
 }
 
 void TerminalDisplay::wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) {
+  // A picture that stood is pointed at from now on; the view pointed at while it was
+  // on its way is typed.
+  explore::type_keys(m_pointer.program_waits(keyboard.has_key()), keyboard);
   if (!m_keys.empty() || m_ended || m_attention.load(std::memory_order_acquire)) service(screens, keyboard);
   show(screens);
   update_mouse_reporting();

@@ -24,7 +24,6 @@
 #include "display/terminal/pixel_images.h"
 #include "display/terminal/terminal_session.h"
 #include "explore/pointing.h"
-#include "pc/console.h"
 
 namespace display::terminal {
 
@@ -95,10 +94,7 @@ class TerminalDisplay : public Display {
     explicit Pictures(explore::Pointer& pointer) : m_pointer(pointer) {}
     void picture_starts(const plot::PictureInfo& /*info*/) override { m_pointer.picture_gone(); }
     void picture_stands(const plot::PictureInfo& info, const pc::GraphicsScreen& /*screen*/) override {
-      // The view pointed at while this one was on its way is typed now (on the
-      // program's thread, where the PC's keyboard is the machine's).
-      pc::Keyboard& keyboard = pc::machine().keyboard();
-      explore::type_keys(m_pointer.picture_stands(info, keyboard.has_key()), keyboard);
+      m_pointer.picture_stands(info);
     }
 
    private:

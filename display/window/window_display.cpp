@@ -246,6 +246,7 @@ void WindowDisplay::service(const pc::Screens& screens, pc::Keyboard& keyboard) 
 }
 
 void WindowDisplay::wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) {
+  m_pointing.program_waits(keyboard);
   for (;;) {
     if (m_closed || m_shut_down) {
       keyboard.end_input();

@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "files/printable.h"
-#include "pc/console.h"
 
 namespace display {
 namespace {
@@ -20,12 +19,6 @@ explore::Point screen_pixel(int x, int y) {
 }
 
 }  // namespace
-
-void WindowPointing::picture_stands(const plot::PictureInfo& info, const pc::GraphicsScreen& /*screen*/) {
-  // Called on the program's thread, where the PC's keyboard is the machine's.
-  pc::Keyboard& keyboard = pc::machine().keyboard();
-  explore::type_keys(m_pointer.picture_stands(info, keyboard.has_key()), keyboard);
-}
 
 bool WindowPointing::handle(const SDL_Event& event, SDL_Window* window, pc::Keyboard& keyboard) {
   switch (event.type) {

@@ -19,8 +19,14 @@ class WindowPointing : public plot::PictureObserver {
   WindowPointing(explore::Limits limits, std::string title) : m_pointer(std::move(limits)), m_title(std::move(title)) {}
 
   void picture_starts(const plot::PictureInfo& /*info*/) override { m_pointer.picture_gone(); }
-  // The picture stands: the view pointed at while it was on its way, if any, is typed.
-  void picture_stands(const plot::PictureInfo& info, const pc::GraphicsScreen& screen) override;
+  void picture_stands(const plot::PictureInfo& info, const pc::GraphicsScreen& /*screen*/) override {
+    m_pointer.picture_stands(info);
+  }
+  // The program waits for a key, none waiting: a picture that stood is pointed at from
+  // now on, and the view pointed at while it was on its way, if any, is typed.
+  void program_waits(pc::Keyboard& keyboard) {
+    explore::type_keys(m_pointer.program_waits(keyboard.has_key()), keyboard);
+  }
   // The screen left graphics: the picture is gone, and its place leaves the title.
   void mode_changed(SDL_Window* window) {
     m_pointer.picture_gone();

@@ -146,8 +146,12 @@ plot::PictureInfo picture_of(const View& v) {
   return info;
 }
 
-// The picture of `v` stands, with no key waiting; returns the keys typed then.
-std::string stands(explore::Pointer& pointer, const View& v) { return pointer.picture_stands(picture_of(v), false); }
+// The picture of `v` stands and the program waits on it, with no key waiting; returns
+// the keys typed then.
+std::string stands(explore::Pointer& pointer, const View& v) {
+  pointer.picture_stands(picture_of(v));
+  return pointer.program_waits(false);
+}
 
 TEST(Pointing, BackAndForwardOverFiveViews) {
   explore::Pointer pointer(kBiomorph);
@@ -354,22 +358,29 @@ TEST(Pointing, ActionsWhileAViewIsOnItsWay) {
   EXPECT_EQ(pointer.history().position(), 3u);
 }
 
-// A key waiting when the picture stands (the person's, which ends it) comes first: the
-// pending target is dropped and nothing points until the next picture. So is it when
-// the picture that stands is not the view typed (the person's keys changed the answers).
+// A key typed ahead ends the picture first: the pending target is dropped, whether the
+// key is read at once (the program never waits on the picture) or still waits in the
+// display; so is it when the picture that stands is not the view typed (the person's
+// keys changed the answers), which is then pointed at as any other.
 TEST(Pointing, APersonsKeysComeFirst) {
-  const View a{-2, -2, 4, 1};
-  for (const bool keys_waiting : {true, false}) {
-    SCOPED_TRACE(keys_waiting ? "a key waits" : "another view stands");
+  enum class Then { key_read_at_once, key_waits, another_view_stands };
+  for (const Then then : {Then::key_read_at_once, Then::key_waits, Then::another_view_stands}) {
+    SCOPED_TRACE(static_cast<int>(then));
     explore::Pointer pointer(kBiomorph);
-    ASSERT_EQ(stands(pointer, a), "");
+    ASSERT_EQ(stands(pointer, {-2, -2, 4, 1}), "");
     const View b = read_back(pointer.wheel(at(75, 75), true));
     EXPECT_EQ(pointer.wheel(at(75, 75), true), "");
-    const View standing = keys_waiting ? b : View{-1.5, -1.5, 3, 1};
-    EXPECT_EQ(pointer.picture_stands(picture_of(standing), keys_waiting), "");
-    EXPECT_EQ(pointer.pointing(), !keys_waiting);
-    EXPECT_EQ(pointer.wheel(at(75, 75), true).empty(), keys_waiting);
-    EXPECT_EQ(pointer.render_commands().size(), keys_waiting ? 1u : 2u);
+    pointer.picture_stands(picture_of(then == Then::another_view_stands ? View{-1.5, -1.5, 3, 1} : b));
+    if (then == Then::key_read_at_once) {
+      pointer.picture_gone();
+      EXPECT_EQ(pointer.program_waits(false), "") << "the next wait is at a text screen";
+    } else {
+      EXPECT_EQ(pointer.program_waits(then == Then::key_waits), "");
+    }
+    const bool points = then == Then::another_view_stands;
+    EXPECT_EQ(pointer.pointing(), points);
+    EXPECT_EQ(pointer.wheel(at(75, 75), true).empty(), !points);
+    EXPECT_EQ(pointer.render_commands().size(), points ? 2u : 1u);
   }
 }
 
@@ -405,7 +416,12 @@ TEST(Pointing, NoKeysWhileAViewIsOnItsWay) {
         break;
       case 6:  // a person's key stopped the picture: their own view stands next
         if (!on_its_way) break;
-        EXPECT_EQ(pointer.picture_stands(picture_of(*on_its_way), true), "");
+        pointer.picture_stands(picture_of(*on_its_way));
+        if (random(2) == 0) {
+          EXPECT_EQ(pointer.program_waits(true), "");
+        } else {
+          pointer.picture_gone();  // the key was read at once: no wait
+        }
         on_its_way.reset();
         EXPECT_EQ(stands(pointer, {-1, -1, 2, 2}), "");
         break;
