@@ -242,7 +242,9 @@ void type_keys(const std::string& keys, pc::Keyboard& keyboard) {
   for (const char key : keys) keyboard.push(static_cast<std::uint8_t>(key));
 }
 
-std::string render_command(const View& view, const Limits& limits) { return render_command(typed_exactly(view), limits); }
+std::string render_command(const View& view, const Limits& limits) {
+  return render_command(typed_exactly(view), limits);
+}
 
 std::string render_command(const TypedView& t, const Limits& limits) {
   return limits.program + " --render " + limits.program + ".png --" + limits.method_option + " " +

@@ -150,9 +150,9 @@ class History {
 // every further action (wheel, pinch, click, box, back, forward) types nothing; it is
 // taken from the last view aimed at, as if that one stood, and replaces the one
 // pending target. When the picture of the typed view stands and the program waits on
-// it, the pending target is typed as one view. So a flood of wheel steps types the view in flight and then the
-// last, n steps about the pointer compounding to a side of side / 2^n, and no key of a
-// pointer ever comes while an answer is being typed.
+// it, the pending target is typed as one view. So a flood of wheel steps types the
+// view in flight and then the last, n steps about the pointer compounding to a side of
+// side / 2^n, and no key of a pointer ever comes while an answer is being typed.
 class Pointer {
  public:
   explicit Pointer(Limits limits) : m_limits(std::move(limits)) {}

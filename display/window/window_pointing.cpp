@@ -31,9 +31,13 @@ bool WindowPointing::handle(const SDL_Event& event, SDL_Window* window, pc::Keyb
     }
     case SDL_MOUSEBUTTONDOWN:
       m_last = screen_pixel(event.button.x, event.button.y);
-      if (event.button.button == SDL_BUTTON_LEFT) m_pointer.press(m_last);
-      else if (event.button.button == SDL_BUTTON_RIGHT || event.button.button == SDL_BUTTON_X1) explore::type_keys(m_pointer.back(), keyboard);
-      else if (event.button.button == SDL_BUTTON_X2) explore::type_keys(m_pointer.forward(), keyboard);
+      if (event.button.button == SDL_BUTTON_LEFT) {
+        m_pointer.press(m_last);
+      } else if (event.button.button == SDL_BUTTON_RIGHT || event.button.button == SDL_BUTTON_X1) {
+        explore::type_keys(m_pointer.back(), keyboard);
+      } else if (event.button.button == SDL_BUTTON_X2) {
+        explore::type_keys(m_pointer.forward(), keyboard);
+      }
       return false;
     case SDL_MOUSEBUTTONUP:
       if (event.button.button != SDL_BUTTON_LEFT) return false;

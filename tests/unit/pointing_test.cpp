@@ -226,7 +226,9 @@ TEST(Pointing, AFloodOfWheelStepsTypesTheFirstViewThenTheLast) {
     explore::Pointer pointer(kBiomorph);
     ASSERT_EQ(stands(pointer, c.start), "");
     View wanted = c.start;
-    for (const Step& step : c.steps) wanted = explore::view_after(wanted, Action::wheel(step.p, step.zoom_in), kBiomorph);
+    for (const Step& step : c.steps) {
+      wanted = explore::view_after(wanted, Action::wheel(step.p, step.zoom_in), kBiomorph);
+    }
     if (c.side != 0) {
       EXPECT_EQ(wanted.side, c.side);
     }
