@@ -183,7 +183,7 @@ def session(args, env, work):
         x, y, side = views[-1]
         inc = side / 150
         notches = 6
-        w.move(75, 75)
+        w.move(60, 90)  # elsewhere than the last wheel's place, or --sync waits for a motion that never comes
         run(env, "xdotool", "click", "--repeat", str(notches), "--delay", "0", "4")
         flood_from = len(views) + 1
         wait_for_file(picture(flood_from), program)
@@ -202,7 +202,7 @@ def session(args, env, work):
             raise Failure("a view was typed after the flood's last")
         if made - flood_from + 1 >= notches:
             raise Failure(f"the flood of {notches} notches typed {made - flood_from + 1} views: one a notch")
-        px, py = x + 75 * inc, y + 75 * inc
+        px, py = x + 60 * inc, y + (150 - 90) * inc
         shrink = 2 ** notches
         check_view(picture(made), (px - (px - x) / shrink, py - (py - y) / shrink, side / shrink), inc, "the flood")
         views += [view_of(picture(n))[:3] for n in range(flood_from, made + 1)]
