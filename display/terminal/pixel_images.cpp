@@ -14,10 +14,11 @@ constexpr std::size_t kKittyChunk = 4096;  // the protocol's largest base64 payl
 constexpr int kLargestScale = 16;
 
 // The palette index that the band shows at (x, y) of its own pixels: the enlarged
-// screen, black beyond it.
+// screen (the box's outline over it), black beyond it.
 struct BandPixels {
   const pc::GraphicsScreen& screen;
   const PixelPlacement& placement;
+  const std::optional<BoxOutline>& box;
   int top_px;  // the band's first row in the enlarged image
   int width;
   int height;
@@ -26,13 +27,15 @@ struct BandPixels {
     const int sx = x / placement.scale;
     const int sy = (top_px + y) / placement.scale;
     if (sx >= pc::kGraphicsWidth || sy >= pc::kGraphicsHeight) return 0;
-    return screen.pixel(sx, sy) & 3;
+    const std::uint8_t pixel = screen.pixel(sx, sy) & 3;
+    return box ? box->over(sx, sy, pixel) : pixel;
   }
 };
 
-BandPixels band_pixels(const pc::GraphicsScreen& screen, const PixelPlacement& placement, int band) {
+BandPixels band_pixels(const pc::GraphicsScreen& screen, const PixelPlacement& placement, int band,
+                       const std::optional<BoxOutline>& box) {
   const int top = band * placement.band_height_px();
-  return {screen, placement, top, placement.width_px(), placement.band_height_px()};
+  return {screen, placement, box, top, placement.width_px(), placement.band_height_px()};
 }
 
 std::vector<std::uint8_t> band_rgb(const BandPixels& pixels) {
@@ -216,8 +219,8 @@ PixelPlacement choose_pixel_placement(GraphicsProtocol protocol, int columns, in
 }
 
 std::string pixel_band(GraphicsProtocol protocol, const pc::GraphicsScreen& screen, const PixelPlacement& placement,
-                       int band) {
-  const BandPixels pixels = band_pixels(screen, placement, band);
+                       int band, const std::optional<BoxOutline>& box) {
+  const BandPixels pixels = band_pixels(screen, placement, band, box);
   switch (protocol) {
     case GraphicsProtocol::kitty:
       // An image of its own for each band, numbered by the band, at the cursor (C=1

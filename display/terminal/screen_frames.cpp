@@ -399,19 +399,52 @@ void write_labels(const pc::CellGrid& text, const CellGeometry& geometry, CellFr
   }
 }
 
+// The outline of `box` in the sub-cells of `geometry` that hold its edge pixels, at
+// least one sub-cell thick.
+BoxOutline sub_cell_outline(const BoxOutline& box, const CellGeometry& geometry) {
+  const int grid_width = geometry.columns * geometry.sub_columns;
+  const int grid_height = geometry.rows * geometry.sub_rows;
+  const auto sub = [](int pixel, int grid, int pixels) { return std::clamp(pixel * grid / pixels, 0, grid - 1); };
+  return {sub(box.left, grid_width, pc::kGraphicsWidth), sub(box.top, grid_height, pc::kGraphicsHeight),
+          sub(box.right, grid_width, pc::kGraphicsWidth), sub(box.bottom, grid_height, pc::kGraphicsHeight)};
+}
+
+// `cell` (at `column`, `row` of the geometry) with the outline's sub-cells in white, its
+// other sub-cells in the colour that most of them showed.
+MappedCell with_outline(MappedCell cell, const BoxOutline& outline, const CellGeometry& geometry, int column, int row) {
+  const int subs = geometry.sub_columns * geometry.sub_rows;
+  int edge = 0;
+  for (int i = 0; i < subs; ++i) {
+    if (outline.on_edge(column * geometry.sub_columns + i % geometry.sub_columns,
+                        row * geometry.sub_rows + i / geometry.sub_columns)) {
+      edge |= 1 << i;
+    }
+  }
+  if (edge == 0) return cell;
+  int foreground = 0;
+  int background = 0;
+  for (int i = 0; i < subs; ++i) {
+    if ((edge >> i) & 1) continue;
+    ((cell.pattern >> i) & 1 ? foreground : background) += 1;
+  }
+  return {static_cast<std::uint8_t>(edge), BoxOutline::kColour, foreground > background ? cell.foreground : cell.background};
+}
+
 }  // namespace
 
 CellFrame graphics_frame(const pc::GraphicsScreen& screen, SymbolSet symbols, int columns, int rows,
-                         double cell_aspect) {
+                         double cell_aspect, const std::optional<BoxOutline>& box) {
   // Every cell written in black, so that the terminal's own background shows nowhere.
   CellFrame frame(std::clamp(columns, 1, kMaximumColumns), std::clamp(rows, 1, kMaximumRows),
                   Cell{U' ', 0x000000, 0x000000});
   const CellGeometry geometry = choose_cell_geometry(frame.columns, frame.rows, symbols, cell_aspect);
   const SymbolSet drawn = geometry.exact ? SymbolSet::half_blocks : symbols;
   const std::vector<MappedCell> cells = map_cells(screen, geometry, !geometry.exact);
+  const BoxOutline outline = box ? sub_cell_outline(*box, geometry) : BoxOutline{};
   for (int row = 0; row < geometry.rows; ++row) {
     for (int column = 0; column < geometry.columns; ++column) {
-      const MappedCell& mapped = cells[static_cast<std::size_t>(row * geometry.columns + column)];
+      MappedCell mapped = cells[static_cast<std::size_t>(row * geometry.columns + column)];
+      if (box) mapped = with_outline(mapped, outline, geometry, column, row);
       const int full = (1 << (geometry.sub_columns * geometry.sub_rows)) - 1;
       Cell& cell = frame.at(geometry.left + column + 1, geometry.top + row + 1);
       if (mapped.pattern == 0 || mapped.pattern == full) {

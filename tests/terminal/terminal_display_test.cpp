@@ -10,11 +10,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "base64_decode.h"
 #include "pc/machine.h"
+#include "plot/picture.h"
 
 namespace display::terminal {
 namespace {
@@ -224,6 +227,138 @@ TEST(TerminalDisplay, AFrameSendsAtMostAbout60KBOfPixelsAndTheRestGoesInTheNext)
     EXPECT_LE(largest_frame, kBudget + largest_band + kMoves) << "a band is at most " << largest_band << " bytes";
     if (protocol != GraphicsProtocol::iterm) {
       EXPECT_GT(received, 2 * (kBudget + largest_band + kMoves)) << "the picture is not several frames' worth";
+    }
+  }
+}
+
+TEST(TerminalDisplay, TheBoxDraggedIsDrawnIntoTheImagesSentAndNeverOnTheScreen) {
+  // kitty with mouse positions in pixels: cells of 10 x 20, 128 x 48 of them, the
+  // picture at scale 4 from the cell row 4. A drag from the screen's pixel (60, 30) to
+  // (120, 90) in the terminal's pixels (1-based, as xterm counts them) shows the box's
+  // outline in white in the bands it crosses; a key typed gives the drag up and the
+  // bands go back to the screen's pixels. The screen itself never holds the box.
+  int master = -1;
+  int slave = -1;
+  winsize size{};
+  size.ws_col = 128;
+  size.ws_row = 48;
+  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
+  std::mutex received_mutex;
+  std::string received;
+  std::thread reader([&] {
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) {
+      std::lock_guard<std::mutex> lock(received_mutex);
+      received.append(buffer, static_cast<std::size_t>(n));
+    }
+  });
+  KittyCanvas canvas;
+  canvas.cell_width = 10;
+  canvas.cell_height = 20;
+  canvas.width = 1280;
+  canvas.height = 800;
+  canvas.pixels.assign(static_cast<std::size_t>(canvas.width * canvas.height), 0);
+  canvas.top = 4;
+  // Everything the display wrote so far, read whole: a mark written after it comes
+  // back after it.
+  std::size_t applied = 0;
+  int marks = 0;
+  const auto take_received = [&] {
+    const std::string mark = "<mark " + std::to_string(++marks) + ">";
+    ASSERT_EQ(::write(slave, mark.data(), mark.size()), ssize_t(mark.size()));
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(received_mutex);
+        const std::size_t at = received.find(mark, applied);
+        if (at != std::string::npos) {
+          canvas.apply(received.substr(applied, at - applied));
+          applied = at + mark.size();
+          return;
+        }
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  const auto send = [&](const std::string& bytes) { ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); };
+  const auto report = [](int button, int x, int y, char final) {
+    // The terminal's pixel in the middle of the screen's pixel (x, y).
+    return "\x1b[<" + std::to_string(button) + ";" + std::to_string(x * 4 + 2) + ";" + std::to_string(80 + y * 4 + 2) +
+           final;
+  };
+  {
+    std::string error;
+    auto session = TerminalSession::open(slave, slave, error);
+    ASSERT_TRUE(session) << error;
+    TerminalCapabilities capabilities;
+    capabilities.protocol = GraphicsProtocol::kitty;
+    capabilities.depth = ColourDepth::true_colour;
+    capabilities.cell_width_px = 10;
+    capabilities.cell_height_px = 20;
+    capabilities.mouse_pixels = true;
+    TerminalDisplay terminal(std::move(session), capabilities, "");
+    terminal.explore_within({-21, 21, 40, "biomorph", "formula"});
+    pc::Machine machine(terminal);
+    std::int16_t driver = 1;
+    std::int16_t mode = 1;
+    machine.initgraph(&driver, &mode, "");
+    for (int y = 0; y < 150; ++y) {
+      for (int x = 51; x <= 200; ++x) machine.putpixel(x, y, (x / 7 + y / 5) % 3);
+    }
+    const pc::GraphicsScreen& screen = machine.screens().graphics_screen();
+    const auto pixels_before = screen.pixels();
+    do {
+      terminal.show(machine.screens());
+    } while (terminal.frames_pending());
+    terminal.picture_observer()->picture_stands({"biomorph", "z^3 + c", -2, -2, 4, {}, 1}, screen);
+    // The first report finds mouse reporting off: the program turns it on (with pixel
+    // positions) as it waits for the picture's key.
+    send("\x1b[<35;1;1M");
+    const auto until = [&](auto done, const char* what) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!done()) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << what;
+        ASSERT_EQ(machine.kbhit(), 0);
+        while (terminal.frames_pending()) terminal.show(machine.screens());
+        take_received();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    };
+    until(
+        [&] {
+          std::lock_guard<std::mutex> lock(received_mutex);
+          return received.find(std::string(kMouseOn) + kMousePixelsOn) != std::string::npos;
+        },
+        "mouse reporting with pixel positions");
+    const auto shown = [&](int x, int y) { return canvas.pixels[static_cast<std::size_t>(y * 4 * canvas.width + x * 4)]; };
+    send(report(0, 60, 30, 'M') + report(32, 90, 60, 'M') + report(32, 120, 90, 'M'));
+    until([&] { return shown(120, 90) == 0xFFFFFF && shown(60, 90) == 0xFFFFFF; }, "the box's far corners");
+    for (int y = 0; y < pc::kGraphicsHeight; ++y) {
+      for (int x = 0; x < pc::kGraphicsWidth; ++x) {
+        const bool edge = ((x == 60 || x == 120) && y >= 30 && y <= 90) || ((y == 30 || y == 90) && x >= 60 && x <= 120);
+        ASSERT_EQ(shown(x, y), edge ? 0xFFFFFFu : pc::kPaletteRgb[screen.pixel(x, y)]) << x << ", " << y;
+      }
+    }
+    EXPECT_EQ(screen.pixels(), pixels_before) << "the box went into the screen";
+    // A key: the drag is given up, the box goes.
+    send("x");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!machine.kbhit()) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the key";
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    while (terminal.frames_pending()) terminal.show(machine.screens());
+    terminal.show(machine.screens());
+    EXPECT_EQ(screen.pixels(), pixels_before);
+    terminal.shut_down(machine.screens());
+  }
+  take_received();
+  ::close(slave);
+  reader.join();
+  ::close(master);
+  for (int y = 0; y < canvas.height; ++y) {
+    for (int x = 0; x < canvas.width; ++x) {
+      ASSERT_EQ(canvas.pixels[static_cast<std::size_t>(y * canvas.width + x)], 0u + pc::kPaletteRgb[0u + ((x / 4 >= 51 && x / 4 <= 200 && y / 4 < 150) ? ((x / 4) / 7 + (y / 4) / 5) % 3 : 0)])
+          << "after the key, at " << x << ", " << y;
     }
   }
 }
