@@ -409,25 +409,23 @@ BoxOutline sub_cell_outline(const BoxOutline& box, const CellGeometry& geometry)
           sub(box.right, grid_width, pc::kGraphicsWidth), sub(box.bottom, grid_height, pc::kGraphicsHeight)};
 }
 
-// `cell` (at `column`, `row` of the geometry) with the outline's sub-cells in white, its
-// other sub-cells in the colour that most of them showed.
+// `cell` (at `column`, `row` of the geometry) with the outline over it: its sub-cells
+// on the outline in the box's colour, the others in the colour most of them showed (so
+// a pixel a sub-cell stays exact).
 MappedCell with_outline(MappedCell cell, const BoxOutline& outline, const CellGeometry& geometry, int column, int row) {
   const int subs = geometry.sub_columns * geometry.sub_rows;
   int edge = 0;
+  std::array<int, 2> rest_shows{};  // sub-cells off the edge showing the background, the foreground
   for (int i = 0; i < subs; ++i) {
     if (outline.on_edge(column * geometry.sub_columns + i % geometry.sub_columns,
                         row * geometry.sub_rows + i / geometry.sub_columns)) {
       edge |= 1 << i;
+    } else {
+      ++rest_shows[(cell.pattern >> i) & 1];
     }
   }
   if (edge == 0) return cell;
-  int foreground = 0;
-  int background = 0;
-  for (int i = 0; i < subs; ++i) {
-    if ((edge >> i) & 1) continue;
-    ((cell.pattern >> i) & 1 ? foreground : background) += 1;
-  }
-  return {static_cast<std::uint8_t>(edge), BoxOutline::kColour, foreground > background ? cell.foreground : cell.background};
+  return {static_cast<std::uint8_t>(edge), kBoxColour, rest_shows[1] > rest_shows[0] ? cell.foreground : cell.background};
 }
 
 }  // namespace
@@ -449,11 +447,10 @@ CellFrame graphics_frame(const pc::GraphicsScreen& screen, SymbolSet symbols, in
       Cell& cell = frame.at(geometry.left + column + 1, geometry.top + row + 1);
       if (mapped.pattern == 0 || mapped.pattern == full) {
         // One colour: a blank in it, so that no other colour is in the cell at all.
-        const std::uint32_t rgb = pc::kPaletteRgb[mapped.pattern == 0 ? mapped.background : mapped.foreground];
+        const std::uint32_t rgb = kShownRgb[mapped.pattern == 0 ? mapped.background : mapped.foreground];
         cell = Cell{U' ', rgb, rgb};
       } else {
-        cell = Cell{cell_symbol(drawn, mapped.pattern), pc::kPaletteRgb[mapped.foreground],
-                    pc::kPaletteRgb[mapped.background]};
+        cell = Cell{cell_symbol(drawn, mapped.pattern), kShownRgb[mapped.foreground], kShownRgb[mapped.background]};
       }
     }
   }

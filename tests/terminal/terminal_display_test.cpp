@@ -235,7 +235,7 @@ TEST(TerminalDisplay, TheBoxDraggedIsDrawnIntoTheImagesSentAndNeverOnTheScreen) 
   // kitty with mouse positions in pixels: cells of 10 x 20, 128 x 48 of them, the
   // picture at scale 4 from the cell row 4. A drag from the screen's pixel (60, 30) to
   // (120, 90) in the terminal's pixels (1-based, as xterm counts them) shows the box's
-  // outline in white in the bands it crosses; a key typed gives the drag up and the
+  // outline in red in the bands it crosses; a key typed gives the drag up and the
   // bands go back to the screen's pixels. The screen itself never holds the box.
   int master = -1;
   int slave = -1;
@@ -331,11 +331,11 @@ TEST(TerminalDisplay, TheBoxDraggedIsDrawnIntoTheImagesSentAndNeverOnTheScreen) 
         "mouse reporting with pixel positions");
     const auto shown = [&](int x, int y) { return canvas.pixels[static_cast<std::size_t>(y * 4 * canvas.width + x * 4)]; };
     send(report(0, 60, 30, 'M') + report(32, 90, 60, 'M') + report(32, 120, 90, 'M'));
-    until([&] { return shown(120, 90) == 0xFFFFFF && shown(60, 90) == 0xFFFFFF; }, "the box's far corners");
+    until([&] { return shown(120, 90) == 0xFF0000 && shown(60, 90) == 0xFF0000; }, "the box's far corners");
     for (int y = 0; y < pc::kGraphicsHeight; ++y) {
       for (int x = 0; x < pc::kGraphicsWidth; ++x) {
         const bool edge = ((x == 60 || x == 120) && y >= 30 && y <= 90) || ((y == 30 || y == 90) && x >= 60 && x <= 120);
-        ASSERT_EQ(shown(x, y), edge ? 0xFFFFFFu : pc::kPaletteRgb[screen.pixel(x, y)]) << x << ", " << y;
+        ASSERT_EQ(shown(x, y), edge ? 0xFF0000u : pc::kPaletteRgb[screen.pixel(x, y)]) << x << ", " << y;
       }
     }
     EXPECT_EQ(screen.pixels(), pixels_before) << "the box went into the screen";
