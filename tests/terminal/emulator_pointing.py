@@ -75,18 +75,7 @@ def session(binary, name, columns, rows, scale, work, env):
     program = os.path.basename(binary)
     choice = "1" if program == "biomorph" else "2"
     saved = os.path.join(work, "saved")
-    inner = "cd %s && %s --save saved 2>errors; echo $? > status; sleep 60" % (work, binary)
-    emulator = None
-    for attempt in (1, 2):
-        emulator = emulators.Emulator(name, columns, rows, inner, env, work)
-        try:
-            emulator.find_window()
-            break
-        except Skip:
-            emulator.close()
-            if attempt == 2:
-                raise
-            time.sleep(1)
+    emulator = emulators.start_emulator(name, columns, rows, binary, env, work)
     try:
         def pictures():
             return sorted(os.path.join(saved, n) for n in os.listdir(saved) if n.endswith(".png")) \
@@ -98,15 +87,18 @@ def session(binary, name, columns, rows, scale, work, env):
         def mouse(*args):
             emulator.xdotool(*args)
 
+        def box_seen(condition, where):
+            try:
+                emulators.wait_for(condition, "the box " + where, timeout=15)
+            except Failure:
+                keep = os.path.join(tempfile.gettempdir(), "emulator-pointing-%s-%s.png" % (program, name))
+                shutil.copy(os.path.join(work, "screen.png"), keep)
+                raise Failure("the box is not shown %s while dragging; screenshot kept as %s" % (where, keep))
+
         def move_to(column, row):
             mouse("mousemove", "--sync", *(str(v) for v in places.of(PICTURE_LEFT + column, row)))
 
-        time.sleep(0.5)
-        for text in ("-2", "-2", "4"):
-            emulator.type(text)
-            emulator.key("Return")
-        emulator.type("y" + choice)
-        emulator.key("Return")
+        emulators.type_first_view(emulator, choice)
         wait_pictures(1)
         picture = emulators.read_image(pictures()[0])
         sixel = name == "xterm-vt340"
@@ -130,12 +122,7 @@ def session(binary, name, columns, rows, scale, work, env):
             def box_shown():
                 found = emulators.find_enlarged(emulators.screenshot(env, work)[0], want, scale)
                 return found and found[2] == 0 and found[:2] == (x0, y0)
-            try:
-                emulators.wait_for(box_shown, "the box over the picture", timeout=15)
-            except Failure:
-                keep = os.path.join(tempfile.gettempdir(), "emulator-pointing-%s-%s.png" % (program, name))
-                shutil.copy(os.path.join(work, "screen.png"), keep)
-                raise Failure("the box is not shown over the picture while dragging; screenshot kept as %s" % keep)
+            box_seen(box_shown, "over the picture")
         else:
             # In cells the outline is as fine as the cells: red fills the cells along the
             # box's edge, at least a screen pixel thick all round, and nowhere else.
@@ -150,12 +137,7 @@ def session(binary, name, columns, rows, scale, work, env):
                 inside = ((xs >= top_left[0] - cell[0]) & (xs <= bottom_right[0] + cell[0]) &
                           (ys >= top_left[1] - cell[1]) & (ys <= bottom_right[1] + cell[1]))
                 return len(xs) >= perimeter and inside.all()
-            try:
-                emulators.wait_for(red_box_shown, "the box in the cells", timeout=15)
-            except Failure:
-                keep = os.path.join(tempfile.gettempdir(), "emulator-pointing-%s-%s.png" % (program, name))
-                shutil.copy(os.path.join(work, "screen.png"), keep)
-                raise Failure("the box is not shown in the cells while dragging; screenshot kept as %s" % keep)
+            box_seen(red_box_shown, "in the cells")
         mouse("mouseup", "1")
         wait_pictures(2)
         views.append(check_view(pictures()[1], after_box(views[-1], (30, 90), (60, 120)), views[-1], 1,
@@ -212,11 +194,7 @@ def main():
         if emulators.numpy is None:
             raise Skip("python3-numpy is not installed")
         server, display = xvfb.start_xvfb("1600x1200x24", options=["-br"])
-        env = dict(os.environ, DISPLAY=display, LIBGL_ALWAYS_SOFTWARE="1")
-        for variable in ("BIOMORPH_GRAPHICS", "TMUX", "KITTY_WINDOW_ID", "TERM_PROGRAM", "COLORTERM", "WAYLAND_DISPLAY",
-                         "KONSOLE_VERSION", "TERM"):
-            env.pop(variable, None)
-        session(binary, name, columns, rows, scale, work, env)
+        session(binary, name, columns, rows, scale, work, emulators.emulator_environment(display))
         print("PASS %s: box (shown while dragging), click, wheel and back typed the views they pick" % label)
         return 0
     except Skip as why:

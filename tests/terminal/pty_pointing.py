@@ -153,17 +153,24 @@ class Session:
             raise Failure("%s: the title was not given back after %s" % (self.terminal.name, how))
 
 
+def first_picture(binary, terminal, folder):
+    """A session saving into `folder`, the first view typed, its picture standing with
+    mouse reporting on."""
+    choice = b"1" if os.path.basename(binary) == "biomorph" else b"2"
+    os.makedirs(folder)
+    s = Session(binary, terminal, folder)
+    s.until_output(rb"Where", "the first question")
+    os.write(s.fd, b"-2\r-2\r4\ry%s\r" % choice)
+    s.until_pictures(1)
+    s.mouse_on(1)
+    return s
+
+
 def explore(binary, terminal, work):
     """The first view typed, then a box, a click, the wheel and back, then the end."""
     program = os.path.basename(binary)
     choice = "1" if program == "biomorph" else "2"
-    folder = os.path.join(work, "%s-explore" % terminal.name)
-    os.makedirs(folder)
-    s = Session(binary, terminal, folder)
-    s.until_output(rb"Where", "the first question")
-    os.write(s.fd, b"-2\r-2\r4\ry%s\r" % choice.encode())
-    s.until_pictures(1)
-    s.mouse_on(1)
+    s = first_picture(binary, terminal, os.path.join(work, "%s-explore" % terminal.name))
     s.report(35, 75, 75)  # a motion, no button down: the place in the title
     if "TMUX" in terminal.env:
         time.sleep(0.3)
@@ -207,15 +214,7 @@ def explore(binary, terminal, work):
 
 def end_while_dragging(binary, terminal, work, how):
     """Ctrl-C or SIGTERM while a box is being dragged."""
-    program = os.path.basename(binary)
-    choice = "1" if program == "biomorph" else "2"
-    folder = os.path.join(work, "%s-%s" % (terminal.name, how))
-    os.makedirs(folder)
-    s = Session(binary, terminal, folder)
-    s.until_output(rb"Where", "the first question")
-    os.write(s.fd, b"-2\r-2\r4\ry%s\r" % choice.encode())
-    s.until_pictures(1)
-    s.mouse_on(1)
+    s = first_picture(binary, terminal, os.path.join(work, "%s-%s" % (terminal.name, how)))
     s.drag((30, 30), (90, 90), release=False)
     time.sleep(0.2)
     s.pump()

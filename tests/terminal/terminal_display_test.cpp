@@ -13,6 +13,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "base64_decode.h"
@@ -103,28 +104,70 @@ struct KittyCanvas {
   }
 };
 
+// A pseudo-terminal of `columns` x `rows` whose every byte written to the terminal side
+// a thread reads back.
+class PseudoTerminal {
+ public:
+  PseudoTerminal(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    if (::openpty(&m_master, &m_slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+    m_reader = std::thread([this] {
+      char buffer[65536];
+      for (ssize_t n; (n = ::read(m_master, buffer, sizeof buffer)) > 0;) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_received.append(buffer, static_cast<std::size_t>(n));
+      }
+    });
+  }
+  ~PseudoTerminal() {
+    close_terminal_side();
+    ::close(m_master);
+  }
+  int terminal_side() const { return m_slave; }
+  // Bytes the terminal sends the program, as typed or as its mouse reports.
+  void send(const std::string& bytes) const {
+    if (::write(m_master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      throw std::runtime_error("write failed");
+    }
+  }
+  std::string received() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_received;
+  }
+  // Everything written so far is read once the terminal side is closed.
+  void close_terminal_side() {
+    if (m_slave < 0) return;
+    ::close(m_slave);
+    m_slave = -1;
+    m_reader.join();
+  }
+
+ private:
+  int m_master = -1;
+  int m_slave = -1;
+  std::mutex m_mutex;
+  std::string m_received;
+  std::thread m_reader;
+};
+
+TerminalCapabilities kitty_with_cells_of_10_by_20() {
+  TerminalCapabilities capabilities;
+  capabilities.protocol = GraphicsProtocol::kitty;
+  capabilities.depth = ColourDepth::true_colour;
+  capabilities.cell_width_px = 10;
+  capabilities.cell_height_px = 20;
+  return capabilities;
+}
+
 TEST(TerminalDisplay, KittyPicturesAreTheScreenAfterTheBandsThatChanged) {
-  int master = -1;
-  int slave = -1;
-  winsize size{};
-  size.ws_col = 128;
-  size.ws_row = 48;
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
-  std::string received;
-  std::thread reader([&] {
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
-  });
+  PseudoTerminal pty(128, 48);
   {
     std::string error;
-    auto session = TerminalSession::open(slave, slave, error);
+    auto session = TerminalSession::open(pty.terminal_side(), pty.terminal_side(), error);
     ASSERT_TRUE(session) << error;
-    TerminalCapabilities capabilities;
-    capabilities.protocol = GraphicsProtocol::kitty;
-    capabilities.depth = ColourDepth::true_colour;
-    capabilities.cell_width_px = 10;
-    capabilities.cell_height_px = 20;
-    TerminalDisplay terminal(std::move(session), capabilities, "");
+    TerminalDisplay terminal(std::move(session), kitty_with_cells_of_10_by_20(), "");
     pc::Machine machine(terminal);
     std::int16_t driver = 1;
     std::int16_t mode = 1;
@@ -140,8 +183,7 @@ TEST(TerminalDisplay, KittyPicturesAreTheScreenAfterTheBandsThatChanged) {
     }
     EXPECT_LE(terminal.frame_costs().largest_bytes, 64u * 1024u);
     terminal.shut_down(machine.screens());
-    ::close(slave);
-    reader.join();
+    pty.close_terminal_side();
     // Scale 4 on cells of 10 x 20: the picture is 128 x 40 cells, black where no band
     // has been sent (the cells are black).
     KittyCanvas canvas;
@@ -152,7 +194,7 @@ TEST(TerminalDisplay, KittyPicturesAreTheScreenAfterTheBandsThatChanged) {
     canvas.pixels.assign(static_cast<std::size_t>(canvas.width * canvas.height), 0);
     canvas.left = 0;  // centred in 128 x 48 cells
     canvas.top = 4;
-    canvas.apply(received);
+    canvas.apply(pty.received());
     EXPECT_GT(canvas.images, 0);
     const pc::GraphicsScreen& screen = machine.screens().graphics_screen();
     for (int y = 0; y < canvas.height; ++y) {
@@ -162,7 +204,6 @@ TEST(TerminalDisplay, KittyPicturesAreTheScreenAfterTheBandsThatChanged) {
       }
     }
   }
-  ::close(master);
 }
 
 TEST(TerminalDisplay, AFrameSendsAtMostAbout60KBOfPixelsAndTheRestGoesInTheNext) {
@@ -175,22 +216,12 @@ TEST(TerminalDisplay, AFrameSendsAtMostAbout60KBOfPixelsAndTheRestGoesInTheNext)
   constexpr int kColumns = 128, kRows = 48, kCellWidth = 10, kCellHeight = 20;
   for (const GraphicsProtocol protocol : {GraphicsProtocol::kitty, GraphicsProtocol::sixel, GraphicsProtocol::iterm}) {
     SCOPED_TRACE(static_cast<int>(protocol));
-    int master = -1;
-    int slave = -1;
-    winsize size{};
-    size.ws_col = kColumns;
-    size.ws_row = kRows;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
-    std::size_t received = 0;
-    std::thread reader([&] {
-      char buffer[65536];
-      for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) received += static_cast<std::size_t>(n);
-    });
+    PseudoTerminal pty(kColumns, kRows);
     std::size_t largest_band = 0;
     std::size_t largest_frame = 0;
     {
       std::string error;
-      auto session = TerminalSession::open(slave, slave, error);
+      auto session = TerminalSession::open(pty.terminal_side(), pty.terminal_side(), error);
       ASSERT_TRUE(session) << error;
       TerminalCapabilities capabilities;
       capabilities.protocol = protocol;
@@ -221,12 +252,10 @@ TEST(TerminalDisplay, AFrameSendsAtMostAbout60KBOfPixelsAndTheRestGoesInTheNext)
       largest_frame = terminal.frame_costs().largest_bytes;
       terminal.shut_down(machine.screens());
     }
-    ::close(slave);
-    reader.join();
-    ::close(master);
+    pty.close_terminal_side();
     EXPECT_LE(largest_frame, kBudget + largest_band + kMoves) << "a band is at most " << largest_band << " bytes";
     if (protocol != GraphicsProtocol::iterm) {
-      EXPECT_GT(received, 2 * (kBudget + largest_band + kMoves)) << "the picture is not several frames' worth";
+      EXPECT_GT(pty.received().size(), 2 * (kBudget + largest_band + kMoves)) << "the picture is not several frames' worth";
     }
   }
 }
@@ -237,21 +266,7 @@ TEST(TerminalDisplay, TheBoxDraggedIsDrawnIntoTheImagesSentAndNeverOnTheScreen) 
   // (120, 90) in the terminal's pixels (1-based, as xterm counts them) shows the box's
   // outline in red in the bands it crosses; a key typed gives the drag up and the
   // bands go back to the screen's pixels. The screen itself never holds the box.
-  int master = -1;
-  int slave = -1;
-  winsize size{};
-  size.ws_col = 128;
-  size.ws_row = 48;
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
-  std::mutex received_mutex;
-  std::string received;
-  std::thread reader([&] {
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) {
-      std::lock_guard<std::mutex> lock(received_mutex);
-      received.append(buffer, static_cast<std::size_t>(n));
-    }
-  });
+  PseudoTerminal pty(128, 48);
   KittyCanvas canvas;
   canvas.cell_width = 10;
   canvas.cell_height = 20;
@@ -265,21 +280,19 @@ TEST(TerminalDisplay, TheBoxDraggedIsDrawnIntoTheImagesSentAndNeverOnTheScreen) 
   int marks = 0;
   const auto take_received = [&] {
     const std::string mark = "<mark " + std::to_string(++marks) + ">";
-    ASSERT_EQ(::write(slave, mark.data(), mark.size()), ssize_t(mark.size()));
+    ASSERT_EQ(::write(pty.terminal_side(), mark.data(), mark.size()), ssize_t(mark.size()));
     for (;;) {
-      {
-        std::lock_guard<std::mutex> lock(received_mutex);
-        const std::size_t at = received.find(mark, applied);
-        if (at != std::string::npos) {
-          canvas.apply(received.substr(applied, at - applied));
-          applied = at + mark.size();
-          return;
-        }
+      const std::string received = pty.received();
+      const std::size_t at = received.find(mark, applied);
+      if (at != std::string::npos) {
+        canvas.apply(received.substr(applied, at - applied));
+        applied = at + mark.size();
+        return;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   };
-  const auto send = [&](const std::string& bytes) { ASSERT_EQ(::write(master, bytes.data(), bytes.size()), ssize_t(bytes.size())); };
+  const auto send = [&](const std::string& bytes) { pty.send(bytes); };
   const auto report = [](int button, int x, int y, char final) {
     // The terminal's pixel in the middle of the screen's pixel (x, y).
     return "\x1b[<" + std::to_string(button) + ";" + std::to_string(x * 4 + 2) + ";" + std::to_string(80 + y * 4 + 2) +
@@ -287,13 +300,9 @@ TEST(TerminalDisplay, TheBoxDraggedIsDrawnIntoTheImagesSentAndNeverOnTheScreen) 
   };
   {
     std::string error;
-    auto session = TerminalSession::open(slave, slave, error);
+    auto session = TerminalSession::open(pty.terminal_side(), pty.terminal_side(), error);
     ASSERT_TRUE(session) << error;
-    TerminalCapabilities capabilities;
-    capabilities.protocol = GraphicsProtocol::kitty;
-    capabilities.depth = ColourDepth::true_colour;
-    capabilities.cell_width_px = 10;
-    capabilities.cell_height_px = 20;
+    TerminalCapabilities capabilities = kitty_with_cells_of_10_by_20();
     capabilities.mouse_pixels = true;
     TerminalDisplay terminal(std::move(session), capabilities, "");
     terminal.explore_within({-21, 21, 40, "biomorph", "formula"});
@@ -323,12 +332,8 @@ TEST(TerminalDisplay, TheBoxDraggedIsDrawnIntoTheImagesSentAndNeverOnTheScreen) 
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
       }
     };
-    until(
-        [&] {
-          std::lock_guard<std::mutex> lock(received_mutex);
-          return received.find(std::string(kMouseOn) + kMousePixelsOn) != std::string::npos;
-        },
-        "mouse reporting with pixel positions");
+    until([&] { return pty.received().find(std::string(kMouseOn) + kMousePixelsOn) != std::string::npos; },
+          "mouse reporting with pixel positions");
     const auto shown = [&](int x, int y) { return canvas.pixels[static_cast<std::size_t>(y * 4 * canvas.width + x * 4)]; };
     send(report(0, 60, 30, 'M') + report(32, 90, 60, 'M') + report(32, 120, 90, 'M'));
     until([&] { return shown(120, 90) == 0xFF0000 && shown(60, 90) == 0xFF0000; }, "the box's far corners");
@@ -352,9 +357,6 @@ TEST(TerminalDisplay, TheBoxDraggedIsDrawnIntoTheImagesSentAndNeverOnTheScreen) 
     terminal.shut_down(machine.screens());
   }
   take_received();
-  ::close(slave);
-  reader.join();
-  ::close(master);
   for (int y = 0; y < canvas.height; ++y) {
     for (int x = 0; x < canvas.width; ++x) {
       ASSERT_EQ(canvas.pixels[static_cast<std::size_t>(y * canvas.width + x)], 0u + pc::kPaletteRgb[0u + ((x / 4 >= 51 && x / 4 <= 200 && y / 4 < 150) ? ((x / 4) / 7 + (y / 4) / 5) % 3 : 0)])
