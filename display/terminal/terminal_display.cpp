@@ -165,6 +165,8 @@ void TerminalDisplay::take_inbox(std::unique_lock<std::mutex>&) {
   }
   if (m_inbox.resized || new_limit) update_size();
   if (m_inbox.resized || m_inbox.continued || new_limit) m_redraw = true;
+  // The stop gave the terminal back with mouse reporting off: on again if still wanted.
+  if (m_inbox.continued) m_mouse_on = false;
   m_inbox.resized = m_inbox.continued = false;
   m_attention.store(false, std::memory_order_relaxed);
 }

@@ -878,6 +878,13 @@ def pointing(binary):
         s.type_script()
         wait_pictures(s, 1)
         s.pane.wait_for(lambda: flags(s) == "11", "mouse reporting while the picture stands")
+        # Ctrl-Z gives the shell its terminal without mouse reporting; fg brings it back.
+        s.pane.send_key("C-z")
+        s.pane.wait_for(lambda: "Stopped" in s.pane.text(), "the shell to report the stop")
+        if flags(s) != "00":
+            raise Failure("mouse reporting is still on at the shell after Ctrl-Z: %s" % flags(s))
+        s.pane.run("fg")
+        s.pane.wait_for(lambda: flags(s) == "11", "mouse reporting on again after fg")
         report(s, 0, 30, 30)  # a drag, still going when Ctrl-C comes
         report(s, 32, 90, 90)
         s.pane.wait_for(lambda: box_cells(s) > 0, "the box while dragging")
