@@ -425,7 +425,8 @@ MappedCell with_outline(MappedCell cell, const BoxOutline& outline, const CellGe
     }
   }
   if (edge == 0) return cell;
-  return {static_cast<std::uint8_t>(edge), kBoxColour, rest_shows[1] > rest_shows[0] ? cell.foreground : cell.background};
+  const std::uint8_t rest = rest_shows[1] > rest_shows[0] ? cell.foreground : cell.background;
+  return {static_cast<std::uint8_t>(edge), kBoxColour, rest};
 }
 
 }  // namespace

@@ -211,6 +211,9 @@ explore::Point TerminalDisplay::screen_pixel(double column, double row) const {
 
 void TerminalDisplay::point(const MouseReport& report, pc::Keyboard& keyboard) {
   if (!m_can_point || !m_pointer.standing() || too_small()) return;
+  // Pixels cannot be placed once the cell size is lost (a resize to a terminal that
+  // does not say it); reporting is asked afresh with the next picture.
+  if (m_mouse_pixels && (m_placement.cell_width_px <= 0 || m_placement.cell_height_px <= 0)) return;
   // The middle of the cell (1-based), or of the terminal's pixel, in cells.
   const double first_pixel = m_capabilities.mouse_first_pixel - 0.5;
   const explore::Point p = m_mouse_pixels ? screen_pixel((report.x - first_pixel) / m_placement.cell_width_px,
@@ -412,7 +415,9 @@ void TerminalDisplay::draw_pixels(const pc::Screens& screens, const std::optiona
     std::vector<std::uint8_t> rows;
     rows.reserve(static_cast<std::size_t>((last - first + 1) * pc::kGraphicsWidth));
     for (int y = first; y <= last; ++y) {
-      for (int x = 0; x < pc::kGraphicsWidth; ++x) rows.push_back(box ? box->over(x, y, screen.pixel(x, y)) : screen.pixel(x, y));
+      for (int x = 0; x < pc::kGraphicsWidth; ++x) {
+        rows.push_back(box ? box->over(x, y, screen.pixel(x, y)) : screen.pixel(x, y));
+      }
     }
     std::vector<std::uint8_t>& shown = m_band_shown[static_cast<std::size_t>(band)];
     if (rows == shown) continue;

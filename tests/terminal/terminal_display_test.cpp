@@ -255,7 +255,8 @@ TEST(TerminalDisplay, AFrameSendsAtMostAbout60KBOfPixelsAndTheRestGoesInTheNext)
     pty.close_terminal_side();
     EXPECT_LE(largest_frame, kBudget + largest_band + kMoves) << "a band is at most " << largest_band << " bytes";
     if (protocol != GraphicsProtocol::iterm) {
-      EXPECT_GT(pty.received().size(), 2 * (kBudget + largest_band + kMoves)) << "the picture is not several frames' worth";
+      EXPECT_GT(pty.received().size(), 2 * (kBudget + largest_band + kMoves))
+          << "the picture is not several frames' worth";
     }
   }
 }
@@ -334,12 +335,15 @@ TEST(TerminalDisplay, TheBoxDraggedIsDrawnIntoTheImagesSentAndNeverOnTheScreen) 
     };
     until([&] { return pty.received().find(std::string(kMouseOn) + kMousePixelsOn) != std::string::npos; },
           "mouse reporting with pixel positions");
-    const auto shown = [&](int x, int y) { return canvas.pixels[static_cast<std::size_t>(y * 4 * canvas.width + x * 4)]; };
+    const auto shown = [&](int x, int y) {
+      return canvas.pixels[static_cast<std::size_t>(y * 4 * canvas.width + x * 4)];
+    };
     send(report(0, 60, 30, 'M') + report(32, 90, 60, 'M') + report(32, 120, 90, 'M'));
     until([&] { return shown(120, 90) == 0xFF0000 && shown(60, 90) == 0xFF0000; }, "the box's far corners");
     for (int y = 0; y < pc::kGraphicsHeight; ++y) {
       for (int x = 0; x < pc::kGraphicsWidth; ++x) {
-        const bool edge = ((x == 60 || x == 120) && y >= 30 && y <= 90) || ((y == 30 || y == 90) && x >= 60 && x <= 120);
+        const bool edge =
+            ((x == 60 || x == 120) && y >= 30 && y <= 90) || ((y == 30 || y == 90) && x >= 60 && x <= 120);
         ASSERT_EQ(shown(x, y), edge ? 0xFF0000u : pc::kPaletteRgb[screen.pixel(x, y)]) << x << ", " << y;
       }
     }
@@ -359,7 +363,11 @@ TEST(TerminalDisplay, TheBoxDraggedIsDrawnIntoTheImagesSentAndNeverOnTheScreen) 
   take_received();
   for (int y = 0; y < canvas.height; ++y) {
     for (int x = 0; x < canvas.width; ++x) {
-      ASSERT_EQ(canvas.pixels[static_cast<std::size_t>(y * canvas.width + x)], 0u + pc::kPaletteRgb[0u + ((x / 4 >= 51 && x / 4 <= 200 && y / 4 < 150) ? ((x / 4) / 7 + (y / 4) / 5) % 3 : 0)])
+      const int sx = x / 4;
+      const int sy = y / 4;
+      const bool on_picture = sx >= 51 && sx <= 200 && sy < 150;
+      ASSERT_EQ(canvas.pixels[static_cast<std::size_t>(y * canvas.width + x)],
+                pc::kPaletteRgb[on_picture ? static_cast<std::size_t>((sx / 7 + sy / 5) % 3) : 0])
           << "after the key, at " << x << ", " << y;
     }
   }
