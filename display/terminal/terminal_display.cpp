@@ -304,8 +304,10 @@ void TerminalDisplay::wait_for_key(const pc::Screens& screens, pc::Keyboard& key
       m_posted.wait(lock, [this] { return m_attention.load(std::memory_order_relaxed); });
     }
     service(screens, keyboard);
-    // A redraw while the picture stands (a resize, a return from a stop) is sent whole.
-    while (m_bands_pending && !m_shut_down) show(screens);
+    // A redraw while the picture stands (a resize, a return from a stop, the box moved)
+    // is sent whole, frame by frame; the pointer's next move is taken between frames, so
+    // that a box dragged over a large picture follows the pointer.
+    while (m_bands_pending && !m_shut_down && !m_attention.load(std::memory_order_acquire)) show(screens);
   }
 }
 
