@@ -10,9 +10,10 @@ that terminal does and sends its mouse reports):
 
 Mouse reporting (1002, 1003, 1006, and 1016 where the terminal has it) goes on while a
 picture stands and off after it. A box dragged, a click, the wheel and the right button
-(back) type the views they pick: each next picture's text chunks (Origin, Side, Method)
-are that view to a cell or a pixel, and every saved file equals the same view typed by
-hand on the headless display (no box reaches it). Mouse reporting is off, and the title
+(back) type the views they pick, and four wheel reports in one write type the first
+step's view and then the four steps' as one: each next picture's text chunks (Origin,
+Side, Method) are that view to a cell or a pixel, and every saved file equals the same
+view typed by hand on the headless display (no box reaches it). Mouse reporting is off, and the title
 given back, after the end, after Ctrl-C and after SIGTERM, each during a drag.
 
   pty_pointing.py BINARY
@@ -120,10 +121,13 @@ class Session:
         if not self.terminal.pixels and PIXELS_ON in self.seen:
             raise Failure("%s: pixel positions asked of a terminal that has none" % self.terminal.name)
 
-    def report(self, button, column, row, final="M"):
+    def report_bytes(self, button, column, row, final="M"):
         """A report at the picture's pixel (column, row)."""
         x, y = self.terminal.place(PICTURE_LEFT + column, row)
-        os.write(self.fd, b"\x1b[<%d;%d;%d%s" % (button, x, y, final.encode()))
+        return b"\x1b[<%d;%d;%d%s" % (button, x, y, final.encode())
+
+    def report(self, button, column, row, final="M"):
+        os.write(self.fd, self.report_bytes(button, column, row, final))
 
     def drag(self, start, end, release=True):
         self.report(0, *start)
@@ -201,6 +205,17 @@ def explore(binary, terminal, work):
         raise Failure("%s: back gave %r, not %r" % (terminal.name, pointed_views.view_of(s.pictures()[4]),
                                                      pointed_views.view_of(s.pictures()[2])))
     s.mouse_on(5)
+    # Four notches of the wheel, towards, in one write: the first view is typed, the
+    # other three pend and compound, then are typed as one view once its picture stands.
+    back = pointed_views.view_of(s.pictures()[4])[:3]
+    os.write(s.fd, b"".join(s.report_bytes(64, 75, 75) for _ in range(4)))
+    s.until_pictures(7)
+    check_view(s.pictures()[5], after_wheel_in(back, (75, 75)), back, tolerance, terminal.name + ": the flood's first")
+    x, y, side = back
+    px, py = x + 75 * side / 150, y + 75 * side / 150
+    check_view(s.pictures()[6], (px - (px - x) / 16, py - (py - y) / 16, side / 16), back, tolerance,
+               terminal.name + ": the flood's four steps")
+    s.until(lambda: s.seen.rfind(MOUSE_ON) > s.seen.rfind(MOUSE_OFF), "mouse reporting on the last picture")
     s.drag((20, 20), (80, 80), release=False)  # a drag that the key gives up
     os.write(s.fd, b"x")
     s.until_output(rb"Again", "Again ?")

@@ -320,18 +320,15 @@ TEST(TerminalDisplay, TheBoxDraggedIsDrawnIntoTheImagesSentAndNeverOnTheScreen) 
       terminal.show(machine.screens());
     } while (terminal.frames_pending());
     terminal.picture_observer()->picture_stands({"biomorph", "z^3 + c", -2, -2, 4, {}, 1}, screen);
-    // The first report finds mouse reporting off: the program turns it on (with pixel
-    // positions) as it waits for the picture's key.
-    send("\x1b[<35;1;1M");
+    // The program waits for the picture's key, as the programs do, on a thread of its own.
+    std::thread program([&] { terminal.wait_for_key(machine.screens(), machine.keyboard()); });
     const auto until = [&](auto done, const char* what) {
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-      while (!done()) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << what;
-        ASSERT_EQ(machine.kbhit(), 0);
-        while (terminal.frames_pending()) terminal.show(machine.screens());
-        take_received();
+      while (!done() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        take_received();
       }
+      EXPECT_TRUE(done()) << what;
     };
     until([&] { return pty.received().find(std::string(kMouseOn) + kMousePixelsOn) != std::string::npos; },
           "mouse reporting with pixel positions");
@@ -344,19 +341,14 @@ TEST(TerminalDisplay, TheBoxDraggedIsDrawnIntoTheImagesSentAndNeverOnTheScreen) 
       for (int x = 0; x < pc::kGraphicsWidth; ++x) {
         const bool edge =
             ((x == 60 || x == 120) && y >= 30 && y <= 90) || ((y == 30 || y == 90) && x >= 60 && x <= 120);
-        ASSERT_EQ(shown(x, y), edge ? 0xFF0000u : pc::kPaletteRgb[screen.pixel(x, y)]) << x << ", " << y;
+        EXPECT_EQ(shown(x, y), edge ? 0xFF0000u : pc::kPaletteRgb[screen.pixel(x, y)]) << x << ", " << y;
       }
     }
     EXPECT_EQ(screen.pixels(), pixels_before) << "the box went into the screen";
-    // A key: the drag is given up, the box goes.
+    // A key: the drag is given up, the box goes, and the wait ends.
     send("x");
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!machine.kbhit()) {
-      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the key";
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    while (terminal.frames_pending()) terminal.show(machine.screens());
-    terminal.show(machine.screens());
+    program.join();
+    EXPECT_TRUE(machine.keyboard().has_key());
     EXPECT_EQ(screen.pixels(), pixels_before);
     terminal.shut_down(machine.screens());
   }
