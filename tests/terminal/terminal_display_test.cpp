@@ -152,6 +152,20 @@ class PseudoTerminal {
   std::thread m_reader;
 };
 
+// The canvas of the screen at scale 4 on cells of 10 x 20 in 128 x 48 cells: 128 x 40
+// cells, centred from the row 4.
+KittyCanvas picture_at_scale_4_in_128_by_48_cells() {
+  KittyCanvas canvas;
+  canvas.cell_width = 10;
+  canvas.cell_height = 20;
+  canvas.width = 1280;
+  canvas.height = 800;
+  canvas.pixels.assign(static_cast<std::size_t>(canvas.width * canvas.height), 0);
+  canvas.left = 0;
+  canvas.top = 4;
+  return canvas;
+}
+
 TerminalCapabilities kitty_with_cells_of_10_by_20() {
   TerminalCapabilities capabilities;
   capabilities.protocol = GraphicsProtocol::kitty;
@@ -186,14 +200,7 @@ TEST(TerminalDisplay, KittyPicturesAreTheScreenAfterTheBandsThatChanged) {
     pty.close_terminal_side();
     // Scale 4 on cells of 10 x 20: the picture is 128 x 40 cells, black where no band
     // has been sent (the cells are black).
-    KittyCanvas canvas;
-    canvas.cell_width = 10;
-    canvas.cell_height = 20;
-    canvas.width = 1280;
-    canvas.height = 800;
-    canvas.pixels.assign(static_cast<std::size_t>(canvas.width * canvas.height), 0);
-    canvas.left = 0;  // centred in 128 x 48 cells
-    canvas.top = 4;
+    KittyCanvas canvas = picture_at_scale_4_in_128_by_48_cells();
     canvas.apply(pty.received());
     EXPECT_GT(canvas.images, 0);
     const pc::GraphicsScreen& screen = machine.screens().graphics_screen();
@@ -268,13 +275,7 @@ TEST(TerminalDisplay, TheBoxDraggedIsDrawnIntoTheImagesSentAndNeverOnTheScreen) 
   // outline in red in the bands it crosses; a key typed gives the drag up and the
   // bands go back to the screen's pixels. The screen itself never holds the box.
   PseudoTerminal pty(128, 48);
-  KittyCanvas canvas;
-  canvas.cell_width = 10;
-  canvas.cell_height = 20;
-  canvas.width = 1280;
-  canvas.height = 800;
-  canvas.pixels.assign(static_cast<std::size_t>(canvas.width * canvas.height), 0);
-  canvas.top = 4;
+  KittyCanvas canvas = picture_at_scale_4_in_128_by_48_cells();
   // Everything the display wrote so far, read whole: a mark written after it comes
   // back after it.
   std::size_t applied = 0;
