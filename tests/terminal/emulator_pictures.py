@@ -321,7 +321,8 @@ def main():
             check_picture(env, work, picture, scale, sixel, label)
         else:
             check_cells(env, work, picture, label)
-        windows = subprocess.run(["xdotool", "search", "--name", "^%s" % program], env=env, capture_output=True,
+        # By the window's class: the terminal's own title may begin with the program's name too.
+        windows = subprocess.run(["xdotool", "search", "--classname", "^%s$" % program], env=env, capture_output=True,
                                  text=True).stdout.split()
         if windows:
             raise Failure("the program opened a window of its own instead of staying in the terminal")
