@@ -1,15 +1,12 @@
-# zlib and libspng, linked into the programs: mapping them as shared libraries cost
-# every start of a program about 0.3 ms (bench/startup_benchmark). zlib's static
-# library comes with zlib1g-dev; Debian ships libspng as a shared library only, so its
-# one source file is compiled here from the source release of the Debian release
-# installed (scripts/debian_sources.sh fetches it once into a cache that every build
-# shares). Without it (no network at the first build) the shared library serves.
-# Both keep their target names, ZLIB::ZLIB and PkgConfig::SPNG.
-find_library(BIOMORPH_ZLIB_STATIC NAMES libz.a REQUIRED)
-find_path(BIOMORPH_ZLIB_INCLUDE NAMES zlib.h REQUIRED)
-add_library(ZLIB::ZLIB STATIC IMPORTED)
-set_target_properties(ZLIB::ZLIB PROPERTIES IMPORTED_LOCATION ${BIOMORPH_ZLIB_STATIC}
-                      INTERFACE_INCLUDE_DIRECTORIES ${BIOMORPH_ZLIB_INCLUDE})
+# libspng, linked into the programs: mapping it as a shared library cost every start of
+# a program about 0.1 ms (bench/startup_benchmark). Debian ships it as a shared library
+# only, so its one source file is compiled here from the source release of the Debian
+# release installed (scripts/debian_sources.sh fetches it once into a cache that every
+# build shares). Without it (no network at the first build) the shared library serves.
+# zlib stays the system's shared library, which Debian's security updates mend in
+# place (a copy in the programs is an error to lintian). The target keeps the name
+# PkgConfig::SPNG.
+find_package(ZLIB REQUIRED)
 
 execute_process(COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/debian_sources.sh libspng
                 OUTPUT_VARIABLE debian_sources OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE fetched)
