@@ -5,15 +5,15 @@ must load no SDL library; --window loads the window display's module and SDL wit
 (the check's own proof that it sees a loaded SDL). No session loads the libraries that
 only films and posters use (FFmpeg's, libvips and GLib with it): they take milliseconds
 to load, so whatever needs them is a module loaded when needed, as the window is. Nor
-does any session load a library named after the case (LINKED_IN: SLEEF's, which only
-the fast arithmetic of --render loads, and libspng's when the build links it into the
-program), since mapping each costs every start of the programs.
+does any session load a library named after the case (LINKED_IN: SLEEF's and Nettle's,
+which only the fast arithmetic and SHA-256 of --render load, and libspng's when the
+build links it into the program), since mapping each costs every start of the programs.
 
 The dynamic loader names every library it loads, at start and by dlopen, in its
 LD_DEBUG=files log; the running terminal session's /proc/PID/maps is read as well.
 
     mapped_libraries_test.py PROGRAM CASE [LINKED_IN]   (CASE: headless, terminal, window;
-                                                        LINKED_IN: e.g. sleef,spng)
+                                                        LINKED_IN: e.g. sleef,nettle,spng)
 """
 import fcntl
 import os
