@@ -17,7 +17,7 @@ enum : int { kFree, kFilling, kHeld };
 
 struct Place {
   std::atomic<int> state{kFree};
-  char name[PATH_MAX];
+  char name[PATH_MAX]{};
 };
 // Constant-initialised, so that no code runs at start-up over its 64 KB (which would
 // touch every page of it).
