@@ -122,6 +122,7 @@ void WebDisplay::pixel_plotted(const pc::Screens& screens, pc::Keyboard& keyboar
 }
 
 void WebDisplay::wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) {
+  if (m_program_waits) m_program_waits();
   if (m_pace) m_pace->restart();
   // A long link's keys are replayed in slices, the screen painted between them.
   if (m_keys.replaying() && emscripten_get_now() - m_slice_start >= kSliceMs) yield(screens);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,6 +36,8 @@ class WebDisplay : public display::Display {
   void set_pace(const std::optional<app::Pace>& pace);
   // A picture starts: the PC's pace is costed from its pass.
   void picture_starts(const plot::PictureInfo& info);
+  // `hook` is called each time the program begins to wait for a key, before any is given.
+  void on_program_waits(std::function<void()> hook) { m_program_waits = std::move(hook); }
 
  private:
   // Every so many calls the clock is read; after a slice of work the browser gets a turn.
@@ -56,6 +59,7 @@ class WebDisplay : public display::Display {
   std::optional<app::PaceModel> m_pace;
   std::optional<plot::PictureInfo> m_picture;  // the last picture that started
   double m_stretch_start = 0;  // when the paced stretch being drawn started
+  std::function<void()> m_program_waits;
 };
 
 }  // namespace web

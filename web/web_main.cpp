@@ -78,6 +78,11 @@ bool refuse_nul(std::string_view text, std::string& error) {
   return true;
 }
 
+// Types the keys of a pointer action, as the page's own keys, so that the link keeps them.
+void type_pointer_keys(const std::string& keys) {
+  for (const char key : keys) session().display->type(pc::character_key(static_cast<std::uint8_t>(key)));
+}
+
 // Keeps the file of every picture that stands, as --save would write it, for the
 // page's "Save picture", tells the display's pace of each picture that starts, and
 // tells the pointer when a picture starts and stands.
@@ -129,6 +134,10 @@ int run(keys::KeyScript replay) {
   pc::Machine machine(*s.display);
   s.pointer = std::make_unique<explore::Pointer>(program_limits());
   PictureKeeper keeper(s.picture, s.picture_error, *s.pointer);
+  // A picture that stood is pointed at once the program waits on it; the view pointed
+  // at while it was on its way is typed then.
+  s.display->on_program_waits(
+      [] { type_pointer_keys(session().pointer->program_waits(session().display->keys().keys_waiting())); });
   plot::observe_pictures(&keeper);
   const std::optional<pc::EndReason> ended = run_dialogue(machine, WEB_PROGRAM_NAMESPACE::dialogue());
   const int end = !ended ? kEnded : *ended == pc::EndReason::break_key ? kBreakKey : kGraphicsFailed;
@@ -225,37 +234,27 @@ EMSCRIPTEN_KEEPALIVE const char* web_picture_error() { return session().picture_
 
 // A pointer event on the PC's screen, at (x, y) in the graphics screen's pixels
 // (320 x 200, fractions allowed): 0 down, 1 move, 2 up, 3 wheel or pinch in, 4 out,
-// 5 back, 6 forward, 7 the drag given up. Returns 1 when it typed the keys of a new view, else 0. Nothing
-// is typed while keys still wait to be given.
+// 5 back, 6 forward, 7 the drag given up. Returns 1 when it typed the keys of a new view, else 0: while
+// the keys of one view are on their way, an action only replaces the view typed next.
 EMSCRIPTEN_KEEPALIVE int web_pointer(int kind, double x, double y) {
   Session& s = session();
   if (!s.display || !s.pointer) return 0;
   explore::Pointer& pointer = *s.pointer;
   const explore::Point p{x, y};
   std::string keys;
-  if (kind == 0) {
-    if (!s.display->keys().keys_waiting()) pointer.press(p);
-    return 0;
-  }
-  if (kind == 1 || kind == 7) {
-    if (kind == 1) pointer.move(p);
-    else pointer.cancel_drag();
-    return 0;
-  }
-  if (s.display->keys().keys_waiting()) {
-    if (kind == 2) pointer.picture_gone();
-    return 0;
-  }
   switch (kind) {
+    case 0: pointer.press(p); break;
+    case 1: pointer.move(p); break;
     case 2: keys = pointer.release(p); break;
     case 3: keys = pointer.wheel(p, true); break;
     case 4: keys = pointer.wheel(p, false); break;
     case 5: keys = pointer.back(); break;
     case 6: keys = pointer.forward(); break;
-    default: return 0;
+    case 7: pointer.cancel_drag(); break;
+    default: break;
   }
   if (keys.empty()) return 0;
-  for (const char key : keys) s.display->type(pc::character_key(static_cast<std::uint8_t>(key)));
+  type_pointer_keys(keys);
   return 1;
 }
 

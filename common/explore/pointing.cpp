@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "pc/numbers.h"
 #include "plot/plot.h"
@@ -134,6 +135,10 @@ float smallest_side(double x, double y) {
 }
 
 View view_after(const View& shown, const Action& action, const Limits& limits) {
+  return typed_after(shown, action, limits).exact;
+}
+
+TypedView typed_after(const View& shown, const Action& action, const Limits& limits) {
   const Wide inc = plot::increment_per_count(shown.side);
   View next = shown;
   switch (action.kind) {
@@ -142,7 +147,7 @@ View view_after(const View& shown, const Action& action, const Limits& limits) {
       const Point b = clipped(action.to);
       const double width = std::fabs(a.x - b.x);
       const double height = std::fabs(a.y - b.y);
-      if (width < 2 && height < 2) return view_after(shown, Action::click(b), limits);
+      if (width < 2 && height < 2) return typed_after(shown, Action::click(b), limits);
       const Wide2 corner = plane_at(shown, {std::min(a.x, b.x), std::max(a.y, b.y)});
       next.x = static_cast<double>(corner.re);
       next.y = static_cast<double>(corner.im);
@@ -167,7 +172,7 @@ View view_after(const View& shown, const Action& action, const Limits& limits) {
       break;
     }
   }
-  return typed(clamped(next, limits), limits).exact;
+  return typed(clamped(next, limits), limits);
 }
 
 TypedView typed(const View& wanted, const Limits& limits) {
@@ -195,17 +200,31 @@ TypedView typed(const View& wanted, const Limits& limits) {
   return out;
 }
 
-std::string keys_for_view(const View& view, const Limits& limits) {
-  const TypedView t = typed(view, limits);
+TypedView typed_exactly(const View& view) {
+  TypedView out;
+  const auto text_of_part = [](double part) {
+    return shortest_text(part, [&](double read) { return read == part; });
+  };
+  out.real = text_of_part(view.x);
+  out.imaginary = text_of_part(view.y);
+  out.side = shortest_text(view.side, [&](double read) { return static_cast<float>(read) == view.side; });
+  out.exact = {pc::atof(out.real.c_str()), pc::atof(out.imaginary.c_str()),
+               static_cast<float>(pc::atof(out.side.c_str())), view.choice};
+  return out;
+}
+
+std::string keys_for_view(const View& view, const Limits& limits) { return keys_for_view(typed(view, limits)); }
+
+std::string keys_for_view(const TypedView& t) {
   // Enter leaves the picture; y Enter at "Again ? "; the three answers; y confirms;
   // the menu choice.
-  return "\ry\r" + t.real + "\r" + t.imaginary + "\r" + t.side + "\ry" + std::to_string(view.choice) + "\r";
+  return "\ry\r" + t.real + "\r" + t.imaginary + "\r" + t.side + "\ry" + std::to_string(t.exact.choice) + "\r";
 }
 
 std::string keys_for(const View& shown, const Action& action, const Limits& limits) {
-  const View next = view_after(shown, action, limits);
-  if (next == shown) return {};
-  return keys_for_view(next, limits);
+  const TypedView next = typed_after(shown, action, limits);
+  if (next.exact == shown) return {};
+  return keys_for_view(next);
 }
 
 std::string coordinate_text(const View& view, Point p) {
@@ -219,45 +238,75 @@ std::string coordinate_text(const View& view, Point p) {
   return text;
 }
 
-std::string render_command(const View& view, const Limits& limits) {
-  const TypedView t = typed(view, limits);
-  return limits.program + " --render " + limits.program + ".png --" + limits.method_option + " " +
-         std::to_string(view.choice) + " --origin=" + t.real + "," + t.imaginary + " --side " + t.side + " --exact";
+void type_keys(const std::string& keys, pc::Keyboard& keyboard) {
+  for (const char key : keys) keyboard.push(static_cast<std::uint8_t>(key));
 }
 
-void History::shown(const View& view) {
-  if (m_going_to && *m_going_to < m_views.size() && m_views[*m_going_to] == view) {
-    m_position = *m_going_to;
+std::string render_command(const View& view, const Limits& limits) {
+  return render_command(typed_exactly(view), limits);
+}
+
+std::string render_command(const TypedView& t, const Limits& limits) {
+  return limits.program + " --render " + limits.program + ".png --" + limits.method_option + " " +
+         std::to_string(t.exact.choice) + " --origin=" + t.real + "," + t.imaginary + " --side " + t.side + " --exact";
+}
+
+void History::shown(const View& view, std::optional<std::size_t> picked) {
+  if (picked && *picked < m_views.size()) {
+    m_position = *picked;
+    m_views[m_position] = view;  // as the program read it back
   } else if (m_views.empty() || !(m_views[m_position] == view)) {
     if (!m_views.empty()) m_views.resize(m_position + 1);
     m_views.push_back(view);
     m_position = m_views.size() - 1;
   }
-  m_going_to.reset();
 }
 
-std::optional<View> History::back() {
+std::optional<std::size_t> History::before() const {
   if (m_views.empty() || m_position == 0) return std::nullopt;
-  m_going_to = m_position - 1;
-  return m_views[*m_going_to];
+  return m_position - 1;
 }
 
-std::optional<View> History::forward() {
+std::optional<std::size_t> History::after() const {
   if (m_position + 1 >= m_views.size()) return std::nullopt;
-  m_going_to = m_position + 1;
-  return m_views[*m_going_to];
+  return m_position + 1;
 }
 
 void Pointer::picture_stands(const plot::PictureInfo& info) {
   m_shown = view_of(info);
   m_has_shown = true;
+  const std::optional<Target> flown = std::exchange(m_in_flight, std::nullopt);
+  const bool as_typed = flown && flown->view.exact == m_shown;
+  m_history.shown(m_shown, as_typed ? flown->picked : std::nullopt);
+  // The target pending is due only after the picture of the view typed.
+  if (!as_typed) {
+    m_pending.reset();
+    m_drag.reset();
+  }
+  m_stood = true;
+}
+
+std::string Pointer::program_waits(bool keys_waiting) {
+  if (!std::exchange(m_stood, false)) return {};
+  std::optional<Target> due = std::exchange(m_pending, std::nullopt);
+  if (keys_waiting) {
+    m_drag.reset();
+    return {};
+  }
   m_standing = true;
+  return due ? typed_for(*due) : std::string();
+}
+
+void Pointer::picture_gone() {
+  m_standing = false;
+  m_stood = false;
   m_drag.reset();
-  m_history.shown(m_shown);
+  // A target due on a picture that a key ended is dropped: that key comes first.
+  if (!m_in_flight) m_pending.reset();
 }
 
 void Pointer::press(Point p) {
-  if (m_standing && on_picture(p)) m_drag = Drag{p, p};
+  if (pointing() && on_picture(p)) m_drag = Drag{p, p};
 }
 
 std::string Pointer::release(Point p) {
@@ -265,27 +314,24 @@ std::string Pointer::release(Point p) {
   move(p);
   const Drag drag = *m_drag;
   m_drag.reset();
-  if (!m_standing) return {};
-  const View next = view_after(m_shown, Action::box(drag.from, drag.to), m_limits);
-  return typed_for(next);
+  if (!pointing()) return {};
+  return aim({typed_after(last_aimed(), Action::box(drag.from, drag.to), m_limits), std::nullopt});
 }
 
 std::string Pointer::wheel(Point p, bool zoom_in) {
-  if (!m_standing || !on_picture(p)) return {};
-  return typed_for(
-      view_after(m_shown, Action::wheel(p, zoom_in), m_limits));
+  if (!pointing() || !on_picture(p)) return {};
+  return aim({typed_after(last_aimed(), Action::wheel(p, zoom_in), m_limits), std::nullopt});
 }
 
-std::string Pointer::back() {
-  if (!m_standing) return {};
-  const std::optional<View> view = m_history.back();
-  return view ? typed_for(*view) : std::string();
-}
+std::string Pointer::back() { return go(false); }
+std::string Pointer::forward() { return go(true); }
 
-std::string Pointer::forward() {
-  if (!m_standing) return {};
-  const std::optional<View> view = m_history.forward();
-  return view ? typed_for(*view) : std::string();
+std::string Pointer::go(bool forward) {
+  if (!pointing()) return {};
+  const History ahead = history_ahead();
+  const std::optional<std::size_t> place = forward ? ahead.after() : ahead.before();
+  if (!place) return {};
+  return aim({typed_exactly(ahead.views()[*place]), place});
 }
 
 std::optional<Square> Pointer::box() const {
@@ -301,12 +347,32 @@ std::string Pointer::coordinate(Point p) const {
   return coordinate_text(m_shown, p);
 }
 
-std::string Pointer::typed_for(const View& view) {
-  const std::string keys = keys_for_view(view, m_limits);
-  if (keys_for_view(m_shown, m_limits) == keys) return {};
+const View& Pointer::last_aimed() const {
+  if (m_pending) return m_pending->view.exact;
+  if (m_in_flight) return m_in_flight->view.exact;
+  return m_shown;
+}
+
+History Pointer::history_ahead() const {
+  History ahead = m_history;
+  if (m_in_flight) ahead.shown(m_in_flight->view.exact, m_in_flight->picked);
+  if (m_pending) ahead.shown(m_pending->view.exact, m_pending->picked);
+  return ahead;
+}
+
+std::string Pointer::aim(const Target& target) {
+  if (m_standing) return typed_for(target);
+  if (in_flight()) m_pending = target;
+  return {};
+}
+
+std::string Pointer::typed_for(const Target& target) {
+  const std::string keys = keys_for_view(target.view);
+  if (target.view.exact == m_shown) return {};
   m_standing = false;
   m_drag.reset();
-  m_commands.push_back(render_command(view, m_limits));
+  m_in_flight = target;
+  m_commands.push_back(render_command(target.view, m_limits));
   return keys;
 }
 

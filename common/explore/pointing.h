@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/keyboard.h"
 #include "plot/picture.h"
 
 namespace explore {
@@ -90,10 +91,19 @@ struct TypedView {
   View exact;
 };
 TypedView typed(const View& view, const Limits& limits);
+// The typed form of a view that the program holds (one shown before): the shortest
+// texts that it reads back to exactly that view, so that going back to it, or a poster
+// of it, draws the very same picture.
+TypedView typed_exactly(const View& view);
+// The typed form of the view that `action` picks (view_after is its `exact`). Typing
+// the exact view again may pick other, shorter texts for a view a little apart: what is
+// typed and said of a view picked is its own typed form.
+TypedView typed_after(const View& shown, const Action& action, const Limits& limits);
 
 // The keys, as PC character codes ('\r' for Enter), that go from a standing picture to
 // the picture of `view`.
 std::string keys_for_view(const View& view, const Limits& limits);
+std::string keys_for_view(const TypedView& view);
 
 // The one function every display calls: the keys of `action` on the picture of
 // `shown`; empty when the action picks the same view again.
@@ -107,45 +117,67 @@ float smallest_side(double x, double y);
 // "re + im i" with as many digits as the pixel of `view` needs.
 std::string coordinate_text(const View& view, Point p);
 
-// The --render command line that draws `view` as a poster.
+// Types `keys` (from keys_for and the Pointer) on the PC's keyboard.
+void type_keys(const std::string& keys, pc::Keyboard& keyboard);
+
+// The --render command line that draws `view` (as the program holds it, or typed) as
+// a poster.
 std::string render_command(const View& view, const Limits& limits);
+std::string render_command(const TypedView& view, const Limits& limits);
 
 // The views of a session, for back and forward.
 class History {
  public:
-  // A picture of `view` stands.
-  void shown(const View& view);
-  // The view before (after) the one standing, if any; the history moves there when
-  // that view stands next.
-  std::optional<View> back();
-  std::optional<View> forward();
+  // A picture of `view` stands; `picked` is the place in the history that back or
+  // forward picked it from, when it is that view that stands.
+  void shown(const View& view, std::optional<std::size_t> picked = std::nullopt);
+  // The places before and after the view standing, if there are any.
+  std::optional<std::size_t> before() const;
+  std::optional<std::size_t> after() const;
   const std::vector<View>& views() const { return m_views; }
   std::size_t position() const { return m_position; }
 
  private:
   std::vector<View> m_views;
   std::size_t m_position = 0;
-  std::optional<std::size_t> m_going_to;
 };
 
 // What a display keeps of pointing: the picture standing, the drag in progress, the
-// history and the views pointed at. The display feeds it its pointer events in screen
-// pixels and types the keys it returns.
+// history, the views pointed at and the one on its way. The display feeds it its
+// pointer events in screen pixels and types the keys it returns.
+//
+// One view at a time: once the keys of a view are typed, and until its picture stands,
+// every further action (wheel, pinch, click, box, back, forward) types nothing; it is
+// taken from the last view aimed at, as if that one stood, and replaces the one
+// pending target. When the picture of the typed view stands and the program waits on
+// it, the pending target is typed as one view. So a flood of wheel steps types the
+// view in flight and then the last, n steps about the pointer compounding to a side of
+// side / 2^n, and no key of a pointer ever comes while an answer is being typed.
 class Pointer {
  public:
   explicit Pointer(Limits limits) : m_limits(std::move(limits)) {}
 
-  // A picture stands; its keys may be typed now.
+  // A picture stands (the scan announced it). It is pointed at once the program waits
+  // for the key that ends it: a key typed ahead ends it first.
   void picture_stands(const plot::PictureInfo& info);
-  // The picture is gone (a key was typed, the screen left graphics): nothing points.
-  void picture_gone() {
-    m_standing = false;
-    m_drag.reset();
-  }
+  // The program waits for a key (the display's wait begins), `keys_waiting` when the
+  // display has keys still to give it. After a picture stood, with no key waiting, the
+  // picture is pointed at from now on, and the keys returned are to be typed at once:
+  // those of the target pending when the picture of the view typed stood, if any.
+  [[nodiscard]] std::string program_waits(bool keys_waiting);
+  // The picture is gone (a key was typed, the screen left graphics, a picture starts):
+  // nothing is typed at once; a view on its way stays so.
+  void picture_gone();
+  // A picture stands and the program waits: actions type their view at once.
   bool standing() const { return m_standing; }
+  // The keys of a view pointed at are being typed, or its picture drawn, or a target is
+  // due when the program waits: actions pend.
+  bool in_flight() const { return m_in_flight.has_value() || m_pending.has_value(); }
+  // Whether pointer actions count now.
+  bool pointing() const { return m_standing || in_flight(); }
 
   // Button down, motion and button up of the main button; release returns the keys of
-  // the box or click, empty when nothing is to be typed.
+  // the box or click, empty when nothing is to be typed now.
   void press(Point p);
   void move(Point p) {
     if (m_drag) m_drag->to = clipped(p);
@@ -162,7 +194,8 @@ class Pointer {
   std::optional<Square> box() const;
   // Where the pointer is, as text; empty off the picture or with no picture standing.
   std::string coordinate(Point p) const;
-  // The render command of every view pointed at, in order.
+  // The render command of every view typed, in order (targets replaced before they
+  // were typed are not among them).
   const std::vector<std::string>& render_commands() const { return m_commands; }
   const History& history() const { return m_history; }
   // The view of the last picture that stood.
@@ -171,10 +204,24 @@ class Pointer {
   const Limits& limits() const { return m_limits; }
 
  private:
-  std::string typed_for(const View& view);
+  // A view aimed at; `picked` its place in the history when back or forward chose it.
+  struct Target {
+    TypedView view;
+    std::optional<std::size_t> picked;
+  };
+  // Typed at once on a standing picture, else made the pending target.
+  std::string aim(const Target& target);
+  std::string typed_for(const Target& target);
+  // The view the next action starts from: the pending target, else the one in flight,
+  // else the picture standing.
+  const View& last_aimed() const;
+  // The history as it will be once the view in flight and the pending one stand.
+  History history_ahead() const;
+  std::string go(bool forward);
 
   Limits m_limits;
   bool m_standing = false;
+  bool m_stood = false;  // a picture stood; the program is not yet waiting on it
   bool m_has_shown = false;
   View m_shown;
   struct Drag {
@@ -182,6 +229,8 @@ class Pointer {
   };
   std::optional<Drag> m_drag;
   History m_history;
+  std::optional<Target> m_in_flight;  // typed, its picture not yet standing
+  std::optional<Target> m_pending;
   std::vector<std::string> m_commands;
 };
 

@@ -209,15 +209,11 @@ explore::Point TerminalDisplay::screen_pixel(int column, int row) const {
 }
 
 void TerminalDisplay::point(const MouseReport& report, pc::Keyboard& keyboard) {
-  if (!m_can_point || !m_pointer.standing() || too_small()) return;
+  if (!m_can_point || !m_pointer.pointing() || too_small()) return;
   const explore::Point p = screen_pixel(report.x, report.y);
   const bool motion = (report.button & 32) != 0;
   const int button = report.button & ~(4 | 8 | 16 | 32);  // without Shift, Alt, Ctrl and motion
   std::string keys;
-  if (keyboard.has_key()) {
-    m_pointer.cancel_drag();  // a key of the person's comes first
-    return;
-  }
   if (motion) {
     if (button == 0) m_pointer.move(p);
     show_place(m_pointer.coordinate(p));
@@ -233,7 +229,7 @@ void TerminalDisplay::point(const MouseReport& report, pc::Keyboard& keyboard) {
   } else if (button == 129) {
     keys = m_pointer.forward();
   }
-  for (const char key : keys) keyboard.push(static_cast<std::uint8_t>(key));
+  explore::type_keys(keys, keyboard);  // one view at a time: empty while one is on its way
 }
 
 void TerminalDisplay::show_place(const std::string& place) {
@@ -277,6 +273,9 @@ void TerminalDisplay::service(const pc::Screens& screens, pc::Keyboard& keyboard
 }
 
 void TerminalDisplay::wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) {
+  // A picture that stood is pointed at from now on; the view pointed at while it was
+  // on its way is typed.
+  explore::type_keys(m_pointer.program_waits(keyboard.has_key()), keyboard);
   if (!m_keys.empty() || m_ended || m_attention.load(std::memory_order_acquire)) service(screens, keyboard);
   show(screens);
   update_mouse_reporting();

@@ -246,6 +246,7 @@ void WindowDisplay::service(const pc::Screens& screens, pc::Keyboard& keyboard) 
 }
 
 void WindowDisplay::wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) {
+  m_pointing.program_waits(keyboard);
   for (;;) {
     if (m_closed || m_shut_down) {
       keyboard.end_input();
@@ -274,7 +275,10 @@ void WindowDisplay::pump_events(const pc::Screens& screens, pc::Keyboard& keyboa
         break;
       case SDL_KEYDOWN: handle_key_down(screens, keyboard, event.key); break;
       case SDL_TEXTINPUT:
-        for (std::uint8_t code : translate_text(event.text.text)) keyboard.push(code);
+        for (std::uint8_t code : translate_text(event.text.text)) {
+          keyboard.push(code);
+          m_pointing.person_typed();
+        }
         break;
       case SDL_RENDER_TARGETS_RESET:
       case SDL_RENDER_DEVICE_RESET: m_needs_redraw = true; break;
@@ -289,7 +293,10 @@ void WindowDisplay::handle_key_down(const pc::Screens& screens, pc::Keyboard& ke
                                     const SDL_KeyboardEvent& key) {
   const KeyAction action = translate_key_down(key.keysym.sym, key.keysym.mod);
   switch (action.kind) {
-    case KeyAction::Kind::key: keyboard.push(action.key); break;
+    case KeyAction::Kind::key:
+      keyboard.push(action.key);
+      m_pointing.person_typed();
+      break;
     case KeyAction::Kind::toggle_full_screen:
       if (key.repeat == 0) {
         const bool full = (SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) != 0;

@@ -1,12 +1,16 @@
 #include "display/window/window_pointing.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 
 #include "files/printable.h"
 
 namespace display {
 namespace {
+
+constexpr int kMostWheelSteps = 64;
 
 // Logical coordinates (the graphics screen at its 4:3 shape, 320 x 240) to its pixels;
 // SDL hands mouse events over in the renderer's logical size.
@@ -27,35 +31,29 @@ bool WindowPointing::handle(const SDL_Event& event, SDL_Window* window, pc::Keyb
     }
     case SDL_MOUSEBUTTONDOWN:
       m_last = screen_pixel(event.button.x, event.button.y);
-      if (keyboard.has_key()) return false;
-      if (event.button.button == SDL_BUTTON_LEFT) m_pointer.press(m_last);
-      else if (event.button.button == SDL_BUTTON_RIGHT || event.button.button == SDL_BUTTON_X1) type(m_pointer.back(), keyboard);
-      else if (event.button.button == SDL_BUTTON_X2) type(m_pointer.forward(), keyboard);
+      if (event.button.button == SDL_BUTTON_LEFT) {
+        m_pointer.press(m_last);
+      } else if (event.button.button == SDL_BUTTON_RIGHT || event.button.button == SDL_BUTTON_X1) {
+        explore::type_keys(m_pointer.back(), keyboard);
+      } else if (event.button.button == SDL_BUTTON_X2) {
+        explore::type_keys(m_pointer.forward(), keyboard);
+      }
       return false;
     case SDL_MOUSEBUTTONUP:
       if (event.button.button != SDL_BUTTON_LEFT) return false;
       m_last = screen_pixel(event.button.x, event.button.y);
-      if (keyboard.has_key()) {
-        m_pointer.picture_gone();
-        return true;
-      }
-      type(m_pointer.release(m_last), keyboard);
+      explore::type_keys(m_pointer.release(m_last), keyboard);
       return true;
     case SDL_MOUSEWHEEL: {
       const int steps = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -event.wheel.y : event.wheel.y;
-      // Further wheel events are dropped while the keys of one view are still waiting.
-      if (steps == 0 || keyboard.has_key()) return false;
-      type(m_pointer.wheel(m_last, steps > 0), keyboard);
+      // Each notch a step; past a few dozen the side is at its limit either way.
+      for (int step = 0; step < std::min(std::abs(steps), kMostWheelSteps); ++step) {
+        explore::type_keys(m_pointer.wheel(m_last, steps > 0), keyboard);
+      }
       return false;
     }
     default: return false;
   }
-}
-
-void WindowPointing::type(const std::string& keys, pc::Keyboard& keyboard) {
-  if (keys.empty()) return;
-  for (const char key : keys) keyboard.push(static_cast<std::uint8_t>(key));
-  m_pointer.picture_gone();
 }
 
 void WindowPointing::show_coordinate(SDL_Window* window, const std::string& coordinate) {

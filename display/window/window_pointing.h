@@ -22,15 +22,22 @@ class WindowPointing : public plot::PictureObserver {
   void picture_stands(const plot::PictureInfo& info, const pc::GraphicsScreen& /*screen*/) override {
     m_pointer.picture_stands(info);
   }
+  // The program waits for a key, none waiting: a picture that stood is pointed at from
+  // now on, and the view pointed at while it was on its way, if any, is typed.
+  void program_waits(pc::Keyboard& keyboard) {
+    explore::type_keys(m_pointer.program_waits(keyboard.has_key()), keyboard);
+  }
   // The screen left graphics: the picture is gone, and its place leaves the title.
   void mode_changed(SDL_Window* window) {
     m_pointer.picture_gone();
     show_coordinate(window, "");
   }
 
+  // A key of the person's went into the keyboard: the picture is left by it.
+  void person_typed() { m_pointer.picture_gone(); }
+
   // Handles `event` if it is the mouse's; true when the window must be drawn again.
-  // Keys typed for the pointer go into `keyboard`; nothing is typed while other keys
-  // still wait there, so no answer is ever cut into.
+  // Keys typed for the pointer go into `keyboard`, one view at a time.
   bool handle(const SDL_Event& event, SDL_Window* window, pc::Keyboard& keyboard);
 
   // Draws the box being dragged over the picture, in the renderer's logical size of
@@ -41,7 +48,6 @@ class WindowPointing : public plot::PictureObserver {
   void say_render_commands() const;
 
  private:
-  void type(const std::string& keys, pc::Keyboard& keyboard);
   void show_coordinate(SDL_Window* window, const std::string& coordinate);
 
   explore::Pointer m_pointer;

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The terminal display on a bare pseudo-terminal (as xterm or kitty, not tmux): mouse
 reporting goes on when the picture stands; a motion report names the complex number
-under the pointer in the title (OSC 2), after the title was saved (XTWINOPS 22); the
-wheel report of xterm and kitty types the next view; at the end, and after SIGTERM,
+under the pointer in the title (OSC 2), after the title was saved (XTWINOPS 22); four
+wheel reports of xterm and kitty in one write type the first step's view and then the
+four steps' as one; at the end, and after SIGTERM,
 mouse reporting is off and the title given back (23), after the last title set.
 
   pty_pointing.py BINARY
@@ -18,6 +19,9 @@ import sys
 import tempfile
 import termios
 import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmux_sessions import png_view  # noqa: E402
 
 TIMEOUT = 20
 
@@ -74,6 +78,10 @@ def drain(fd, seen):
         seen[0] += chunk
 
 
+def pictures(folder):
+    return sorted(n for n in os.listdir(folder) if n.endswith(".png"))
+
+
 def session(binary, end_by_signal):
     folder = tempfile.mkdtemp(prefix="pty-pointing-")
     pid, fd = start(binary, folder)
@@ -86,13 +94,25 @@ def session(binary, end_by_signal):
     out = read_until(fd, seen, rb"\x1b\]2;[a-z]+ - [^\x07]*\x07", "the place in the title")
     if out.find(b"\x1b[22;2t") < 0 or out.find(b"\x1b[22;2t") > out.find(b"\x1b]2;"):
         raise Failure("the title was not saved before it was set")
-    os.write(fd, b"\x1b[<64;40;12M")  # the wheel, towards
+    # Four notches of the wheel, towards, in one write: the first view is typed, the
+    # other three pend and compound, then typed as one view once its picture stands.
+    os.write(fd, b"\x1b[<64;40;12M" * 4)
     read_until(fd, seen, rb"\x1b\[\?1006l\x1b\[\?1003l", "mouse reporting off after the picture")
     deadline = time.monotonic() + TIMEOUT
-    while len([n for n in os.listdir(folder) if n.endswith(".png")]) < 2:
+    while len(pictures(folder)) < 3:
         if time.monotonic() > deadline:
-            raise Failure("the wheel drew no second picture")
+            raise Failure("the wheel drew %d pictures, not the first step's and the last's" % len(pictures(folder)))
         drain(fd, seen)
+    drain(fd, seen)
+    views = [png_view(os.path.join(folder, name)) for name in pictures(folder)]
+    if len(views) != 3:
+        raise Failure("four notches drew %d pictures, not two" % (len(views) - 1))
+    (x0, y0, _), (x1, y1, side1), (x4, y4, side4) = views
+    # The place under the pointer stays: from the first step, the point it zooms about.
+    px, py = 2 * x1 - x0, 2 * y1 - y0
+    pixel = 4.0 / 150
+    if side1 != 2 or side4 != 0.25 or abs(x4 - (px - (px - x0) / 16)) > pixel or abs(y4 - (py - (py - y0) / 16)) > pixel:
+        raise Failure("four notches gave %r after %r, not side 0.25 about the same point" % (views[2], views[1]))
     if end_by_signal:
         os.kill(pid, signal.SIGTERM)
     else:

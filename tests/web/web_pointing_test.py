@@ -1,6 +1,7 @@
 """Exploring by pointing on the web page, in headless Chromium: a box dragged with the
 mouse (drawn on the canvas while dragging), a click, the wheel, the Back and Forward
-buttons, the right button, a pinch and a tap on a touch screen; the pointer's place
+buttons, the right button, a pinch and a tap on a touch screen, a burst of wheel
+notches (one view at a time, the last winning); the pointer's place
 beside the screen; the Render command button. The page's link then holds the whole
 pointed session: the native program replays it to the same pictures, whose text chunks
 are the views the actions pick, and the page replays it to the same last picture.
@@ -12,6 +13,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 import unittest
 import urllib.parse
 
@@ -113,10 +115,20 @@ class Pointing(unittest.TestCase):
         p.touch("touchStart", [(20, 130)])
         p.touch("touchEnd", [])
         p.wait_picture(9)
+        # A burst of five wheel notches in one turn of the page: the first view is typed,
+        # the other four pend and compound, typed as one view once its picture stands.
+        page.driver.execute_script(
+            "const canvas = document.getElementById('screen');"
+            "for (let i = 0; i < 5; ++i) canvas.dispatchEvent(new WheelEvent('wheel',"
+            " {deltaY: -120, clientX: arguments[0], clientY: arguments[1], cancelable: true}));", *p.at(75, 75))
+        p.wait_picture(11)
+        time.sleep(1)
+        self.assertEqual(page.status()["pictures"], 11, "one view at a time: the first notch's, then the last's")
 
         page.click("render-command")
         command = page.driver.find_element("id", "command").get_attribute("value")
         self.assertRegex(command, r"^biomorph --render biomorph\.png --formula 1 --origin=\S+,\S+ --side \S+ --exact$")
+        side_shown = float(command.split("--side ")[1].split()[0])
         page.click("save")
         last = page.wait_for_download("biomorph-0001.png")
         os.remove(os.path.join(page.downloads, "biomorph-0001.png"))
@@ -130,7 +142,7 @@ class Pointing(unittest.TestCase):
         subprocess.run([ARGS.biomorph, "--headless", "--save", folder], input=(keys + "\nn\n").encode(), check=True,
                        timeout=120, capture_output=True)
         views = views_of(folder, "biomorph")
-        self.assertEqual(len(views), 9)
+        self.assertEqual(len(views), 11)
         self.assertTrue(all(v[3] == "Z <- Z^3 + C" for v in views))
 
         def near(view, x, y, side, pixel):
@@ -148,12 +160,18 @@ class Pointing(unittest.TestCase):
         self.assertEqual(views[6], views[2], "the right button")
         self.assertAlmostEqual(views[7][2], views[6][2] / 2, delta=views[6][2] / 150, msg="the pinch")
         self.assertEqual(views[8][2], views[7][2], "the tap keeps the side")
-        with open(os.path.join(folder, "biomorph-0009.png"), "rb") as f:
+        x, y, side, _ = views[8]
+        near(views[9], (x + 75 * side / 150 + x) / 2, (y + 75 * side / 150 + y) / 2, side / 2, side / 150)
+        px, py = x + 75 * side / 150, y + 75 * side / 150
+        near(views[10], px - (px - x) / 32, py - (py - y) / 32, side / 32, side / 150)
+        self.assertAlmostEqual(views[10][2], side / 32, delta=side / 32 / 150, msg="five notches compounded")
+        self.assertAlmostEqual(side_shown, views[10][2], delta=side / 32 * 1e-6, msg="the render command is the last view's")
+        with open(os.path.join(folder, "biomorph-0011.png"), "rb") as f:
             self.assertEqual(f.read(), last, "the page's last picture is the native one of the same keys")
 
         # The page replays the link to the same last picture.
         page.open(link)
-        page.wait_until(lambda s: s["pictures"] == 9 and s["state"] == "waiting", "the replayed session", timeout=60)
+        page.wait_until(lambda s: s["pictures"] == 11 and s["state"] == "waiting", "the replayed session", timeout=60)
         page.click("save")
         self.assertEqual(page.wait_for_download("biomorph-0001.png"), last)
 

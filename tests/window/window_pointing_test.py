@@ -3,8 +3,8 @@
 
 Runs the program with --window --save DIR, types the first view with xdotool, then
 points with the real mouse events of xdotool: a box dragged (the box must show in the
-window while dragging), a click, a wheel turn, the right button (back) and the forward
-button. Each next picture's text chunks (Method, Origin, Side) must be the view that
+window while dragging), a click, a wheel turn, the right button (back), the forward
+button and a flood of wheel notches (one view at a time, the last winning). Each next picture's text chunks (Method, Origin, Side) must be the view that
 the action picks, to half a pixel, and the files must equal, pixel for pixel, the
 pictures of the same views typed by hand on the headless display: no box reaches a
 saved file. At the end the program says the render command of each view pointed at.
@@ -178,6 +178,35 @@ def session(args, env, work):
             raise Failure("forward did not go to the view after")
         views += [view_of(picture(5))[:3], view_of(picture(6))[:3]]
 
+        # A flood of the wheel, six notches at once: one view at a time, the last
+        # wins, all six steps compounded about the pointer.
+        x, y, side = views[-1]
+        inc = side / 150
+        notches = 6
+        w.move(60, 90)  # elsewhere than the last wheel's place, or --sync waits for a motion that never comes
+        run(env, "xdotool", "click", "--repeat", str(notches), "--delay", "0", "4")
+        flood_from = len(views) + 1
+        wait_for_file(picture(flood_from), program)
+        deadline = time.monotonic() + 30
+        while True:
+            made = flood_from
+            while os.path.exists(picture(made + 1)):
+                made += 1
+            if abs(view_of(picture(made))[2] - side / 2 ** notches) < side / 2 ** notches / 150:
+                break
+            if time.monotonic() > deadline:
+                raise Failure(f"the flood ended at {view_of(picture(made))}, not side {side / 2 ** notches}")
+            time.sleep(0.1)
+        time.sleep(1)
+        if os.path.exists(picture(made + 1)):
+            raise Failure("a view was typed after the flood's last")
+        if made - flood_from + 1 >= notches:
+            raise Failure(f"the flood of {notches} notches typed {made - flood_from + 1} views: one a notch")
+        px, py = x + 60 * inc, y + (150 - 90) * inc
+        shrink = 2 ** notches
+        check_view(picture(made), (px - (px - x) / shrink, py - (py - y) / shrink, side / shrink), inc, "the flood")
+        views += [view_of(picture(n))[:3] for n in range(flood_from, made + 1)]
+
         # Keys typed by hand after pointing: the dialogue is where a person left it.
         type_keys(env, ["x"])
         deadline = time.monotonic() + 10
@@ -202,8 +231,8 @@ def session(args, env, work):
     if "ERROR: LeakSanitizer" in output or "runtime error" in output or "AddressSanitizer" in output:
         raise Failure("the program reported:\n" + output)
     commands = [line for line in output.splitlines() if " --render " in line]
-    if len(commands) != 5 or not commands[0].startswith(f"{name} --render {name}.png "):
-        raise Failure("the render commands of the 5 views pointed at were not said:\n" + output)
+    if len(commands) != len(views) - 1 or not commands[0].startswith(f"{name} --render {name}.png "):
+        raise Failure(f"the render commands of the {len(views) - 1} views pointed at were not said:\n" + output)
 
     typed = headless_pictures(args.program, views, args.menu_choice, work)
     for n in range(1, len(views) + 1):

@@ -585,8 +585,10 @@
     };
   }
 
+  // The program's pointer decides what counts: the picture standing, or the view on
+  // its way while its keys are typed at a text screen and its picture is drawn.
   function point(kind, place) {
-    if (!session || !session.module || status.mode !== 'graphics') return;
+    if (!session || !session.module) return;
     const typed = session.module._web_pointer(kind, place.x, place.y);
     if (typed) {
       touches.clear();
