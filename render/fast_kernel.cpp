@@ -1,6 +1,8 @@
 #include "render/fast_kernel.h"
 
-#if defined(__x86_64__) && __has_include(<sys/platform/x86.h>)
+// The C library's record of the processor's features (has_avx2); its header declares
+// _Bool, which clang's C++ does not know, so builds with clang ask the compiler.
+#if defined(__x86_64__) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
 #include <sys/platform/x86.h>
 #define RENDER_CPU_FEATURES_OF_GLIBC 1
 #endif
