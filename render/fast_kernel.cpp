@@ -1,17 +1,28 @@
 #include "render/fast_kernel.h"
 
+// The C library's record of the processor's features (has_avx2); its header declares
+// _Bool, which clang's C++ does not know, so builds with clang ask the compiler.
+#if defined(__x86_64__) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define RENDER_CPU_FEATURES_OF_GLIBC 1
+#endif
+
 namespace render {
 namespace {
 
 // Whether the processor (and the system, for the AVX state) runs the AVX2 kernel,
 // which is built for Haswell (x86-64-v3) with AES and CLMUL, as Highway's AVX2 target
-// asks. The compiler's own check serves here: asking Highway's library instead would
-// load it into every start of the programs, and it spends milliseconds measuring its
-// timer as it loads.
+// asks. The C library's record of the features serves here, read when asked: Highway's
+// library would be loaded into every start of the programs (and it spends milliseconds
+// measuring its timer as it loads), and the compiler's __builtin_cpu_supports links a
+// constructor that asks the processor at every start, which costs a virtual machine
+// about 0.1 ms.
 bool has_avx2() {
-#if defined(__x86_64__) || defined(__i386__)
-  // The features of x86-64-v3 named one by one as both GCC and clang 14 know them
-  // (clang 14 knows no "f16c", which every processor with AVX2 and BMI2 has).
+#if defined(RENDER_CPU_FEATURES_OF_GLIBC)
+  return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(FMA) && CPU_FEATURE_ACTIVE(BMI1) &&
+         CPU_FEATURE_ACTIVE(BMI2) && CPU_FEATURE_ACTIVE(AES) && CPU_FEATURE_ACTIVE(PCLMULQDQ) &&
+         CPU_FEATURE_ACTIVE(F16C);
+#elif defined(__x86_64__) || defined(__i386__)
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi") &&
          __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("aes") && __builtin_cpu_supports("pclmul");
 #else
