@@ -1,10 +1,10 @@
 #include "render/fast_kernel.h"
 
 #include <errno.h>
+#include <strings.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <strings.h>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -12,27 +12,42 @@
 
 #include "files/quoted.h"
 
+// The C library's record of the processor's features (has_avx2, has_avx512); its header
+// declares _Bool, which clang's C++ does not know, so builds with clang ask the compiler.
+#if defined(__x86_64__) && !defined(__clang__) && __has_include(<sys/platform/x86.h>)
+#include <sys/platform/x86.h>
+#define RENDER_CPU_FEATURES_OF_GLIBC 1
+#endif
+
 namespace render {
 namespace {
 
 #if defined(__x86_64__) || defined(__i386__)
-// Whether the processor runs the AVX2 kernel, which is built for Haswell (x86-64-v3)
-// with AES and CLMUL, as Highway's AVX2 target asks. The compiler's own check serves
-// here: asking Highway's library instead would load it into every start of the
-// programs, and it spends milliseconds measuring its timer as it loads. (libgcc's and
-// compiler-rt's tables also ask XGETBV that the system saves the YMM registers.)
+// Whether the processor (and the system, for the AVX state) runs the AVX2 kernel,
+// which is built for Haswell (x86-64-v3) with AES and CLMUL, as Highway's AVX2 target
+// asks. The C library's record of the features serves here, read when asked: Highway's
+// library would be loaded into every start of the programs (and it spends milliseconds
+// measuring its timer as it loads), and the compiler's __builtin_cpu_supports links a
+// constructor that asks the processor at every start, which costs a virtual machine
+// about 0.1 ms.
 bool has_avx2() {
+#if defined(RENDER_CPU_FEATURES_OF_GLIBC)
+  return CPU_FEATURE_ACTIVE(AVX2) && CPU_FEATURE_ACTIVE(FMA) && CPU_FEATURE_ACTIVE(BMI1) &&
+         CPU_FEATURE_ACTIVE(BMI2) && CPU_FEATURE_ACTIVE(AES) && CPU_FEATURE_ACTIVE(PCLMULQDQ) &&
+         CPU_FEATURE_ACTIVE(F16C);
+#else
   // The features of x86-64-v3 named one by one as both GCC and clang 14 know them
   // (clang 14 knows no "f16c", which every processor with AVX2 and BMI2 has).
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi") &&
          __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("aes") && __builtin_cpu_supports("pclmul");
+#endif
 }
 
 // Whether the system saves the opmask and all 512 bits of the 32 vector registers on a
 // switch of threads (XCR0 bits 1, 2 and 5 to 7): a processor with AVX-512 under a system
-// that does not would lose register contents. libgcc (0xe6) and compiler-rt (0xe0) make
-// the same test before they report AVX-512 at all; it is asked here again so that the
-// choice does not rest on what one runtime library does.
+// that does not would lose register contents. glibc's record of active features, libgcc
+// (0xe6) and compiler-rt (0xe0) make the same test before they report AVX-512 at all; it
+// is asked here again so that the choice does not rest on what one library does.
 bool system_saves_zmm_state() {
   unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
   if (__get_cpuid(1, &eax, &ebx, &ecx, &edx) == 0 || (ecx & bit_OSXSAVE) == 0) return false;
@@ -44,8 +59,14 @@ bool system_saves_zmm_state() {
 // The AVX-512 kernel is built for x86-64-v4 (Highway's AVX3: AVX-512 F, VL, DQ, BW),
 // with AES and CLMUL as the AVX2 one.
 bool has_avx512() {
-  return has_avx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-         __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw") && system_saves_zmm_state();
+#if defined(RENDER_CPU_FEATURES_OF_GLIBC)
+  const bool features = CPU_FEATURE_ACTIVE(AVX512F) && CPU_FEATURE_ACTIVE(AVX512VL) &&
+                        CPU_FEATURE_ACTIVE(AVX512DQ) && CPU_FEATURE_ACTIVE(AVX512BW);
+#else
+  const bool features = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+                        __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+#endif
+  return has_avx2() && features && system_saves_zmm_state();
 }
 #else
 bool has_avx2() { return false; }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "render/on_demand_library.h"
 #include "render/png_stream.h"
 #include "render/row_pipeline.h"
 
@@ -28,6 +29,12 @@ constexpr View kViews[] = {
 }  // namespace
 
 std::string fingerprint(const Plotter& plotter, std::string& error) {
+  for (OnDemandLibrary* library : {&nettle_library(), &sleef_library()}) {
+    if (!library->problem().empty()) {
+      error = library->problem();
+      return {};
+    }
+  }
   sha256_ctx hash;
   sha256_init(&hash);
   const std::atomic<bool> never{false};

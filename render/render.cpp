@@ -15,6 +15,7 @@
 #include "render/progress.h"
 #include "render/row_pipeline.h"
 #include "render/sample_grid.h"
+#include "render/on_demand_library.h"
 #include "render/stop_signals.h"
 #include "render/usable_cores.h"
 
@@ -125,6 +126,8 @@ std::string check_request(const Request& request, const Plotter& plotter) {
     if (!(side > 0.0f) || side > plotter.side_upper) {
       return "with --exact --side must be above 0 and at most " + limit_text(plotter.side_upper);
     }
+  } else if (const std::string& problem = sleef_library().problem(); !problem.empty()) {
+    return problem;
   }
   return {};
 }

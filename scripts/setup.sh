@@ -13,13 +13,13 @@ set -euo pipefail
 
 run_packages=(
   build-essential cmake pkg-config
-  libspng-dev zlib1g-dev     # PNG pictures
+  libspng-dev zlib1g-dev     # PNG pictures (libspng's source, compiled in, from apt-get source)
   console-setup-linux        # the public-domain console fonts the 8 x 8 font is made from
   libcli11-dev               # the command line
-  libhwy-dev libsleef-dev    # --render's fast arithmetic: vectors, and sin, cos, sinh, cosh, exp on them
+  libhwy-dev libsleef-dev    # --render's fast arithmetic: vectors, and sin, cos, sinh, cosh, exp on them (SLEEF loaded when needed)
   libsdl2-dev                # the window display
   libx11-dev                 # the window display's handler for a lost X server
-  nettle-dev                 # SHA-256 for --fingerprint (linked in whole)
+  nettle-dev                 # SHA-256 for --fingerprint and films (loaded when needed)
   libvips-dev                # --join into BigTIFF and Deep Zoom posters (the poster module)
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev  # films: video files (H.264, VP9, FFV1), SHA-256
 )

@@ -19,46 +19,9 @@ fi
 export NODE_PATH=/usr/share/nodejs
 
 # zlib and libspng are compiled to WebAssembly from the same Debian source releases as
-# the native libraries, so that a saved picture has the same bytes. apt fetches them
-# with its own signature and checksum checks, through a private source list that
-# leaves the system's apt configuration alone.
-sources="$build/sources"
-fetch_sources() {
-  local apt="$build/apt"
-  mkdir -p "$apt/lists/partial" "$apt/cache/archives/partial" "$sources"
-  # The sources come from the same Debian mirror as the system's own packages.
-  local suite mirror
-  suite="$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")"
-  mirror="$(grep -h -E '^URIs:' /etc/apt/sources.list.d/*.sources 2>/dev/null | grep -v security | awk '{print $2}' | head -n 1)"
-  [ -n "$mirror" ] || mirror="$(grep -h -E '^deb ' /etc/apt/sources.list 2>/dev/null | grep -v security | awk '{print $2}' | head -n 1)"
-  if [ -z "$mirror" ]; then
-    echo "web: no Debian mirror found in the apt configuration" >&2
-    exit 1
-  fi
-  echo "deb-src $mirror $suite main" >"$apt/sources.list"
-  local options=(-o "Dir::Etc::SourceList=$apt/sources.list" -o "Dir::Etc::SourceParts=/nonexistent"
-                 -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache=$apt/cache" -o "APT::Sandbox::User=root")
-  apt-get "${options[@]}" -qq update
-  local download
-  download="$(mktemp -d "$build/download.XXXXXX")"
-  (cd "$download" && apt-get "${options[@]}" -qq source --download-only zlib libspng >/dev/null)
-  local name
-  for name in zlib libspng; do
-    local archive
-    archive="$(ls "$download"/${name}_*.orig.tar.* | head -n 1)"
-    rm -rf "$sources/$name.new"
-    mkdir -p "$sources/$name.new"
-    tar -xf "$archive" -C "$sources/$name.new" --strip-components=1
-    rm -rf "$sources/$name"
-    mv "$sources/$name.new" "$sources/$name"
-  done
-  rm -rf "$download"
-}
+# the native libraries, so that a saved picture has the same bytes.
 mkdir -p "$build"
-if [ ! -f "$sources/zlib/deflate.c" ] || [ ! -f "$sources/libspng/spng/spng.c" ]; then
-  echo "web: fetching the zlib and libspng sources" >&2
-  fetch_sources
-fi
+sources="$(bash "$root/scripts/debian_sources.sh" zlib libspng)"
 
 # The font converter runs at build time, so it is built for this machine.
 host="$build/host"

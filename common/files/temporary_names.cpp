@@ -17,9 +17,11 @@ enum : int { kFree, kFilling, kHeld };
 
 struct Place {
   std::atomic<int> state{kFree};
-  char name[PATH_MAX];
+  char name[PATH_MAX]{};
 };
-Place g_places[kPlaces];
+// Constant-initialised, so that no code runs at start-up over its 64 KB (which would
+// touch every page of it).
+constinit Place g_places[kPlaces];
 static_assert(std::atomic<int>::is_always_lock_free);
 
 sigset_t ending_set() {

@@ -15,13 +15,28 @@ namespace display::terminal {
 namespace {
 
 constexpr char kEsc = 0x1B;
+constexpr int kMousePixelsMode = 1016;
 
 std::string environment_value(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
 }
 
+// DECRPM, CSI ? mode ; state $ y, for mode 1016: 1 (set), 2 (reset) or 3 (set for
+// good) say the terminal has it; 0 (not known) and 4 (reset for good) that it has not.
+bool read_mode_report(std::string_view text, TerminalAnswers& answers) {
+  if (text.empty() || text.back() != '$') return false;
+  const std::optional<CsiParameters> report = csi_parameters(text.substr(0, text.size() - 1));
+  if (!report || report->marker != '?' || report->numbers.size() != 2) return false;
+  if (report->numbers[0] == kMousePixelsMode) answers.mouse_pixels = report->numbers[1] >= 1 && report->numbers[1] <= 3;
+  return true;
+}
+
 void read_csi_answer(std::string_view text, char final_byte, TerminalAnswers& answers, bool& answered) {
+  if (final_byte == 'y') {
+    answered = read_mode_report(text, answers);
+    return;
+  }
   const std::optional<CsiParameters> parameters = csi_parameters(text);
   answered = parameters.has_value();
   if (!answered) return;
@@ -61,6 +76,7 @@ std::string terminal_queries(std::string_view term, bool inside_tmux) {
          "\x1b[>0q"                                  // XTVERSION
          "\x1b[16t"                                  // cell size in pixels
          "\x1b[14t"                                  // text area in pixels
+         "\x1b[?1016$p"                              // DECRQM: mouse positions in pixels
          "\x1b[c";                                   // primary device attributes
 }
 
@@ -154,6 +170,8 @@ TerminalCapabilities choose_capabilities(const TerminalEnvironment& environment,
     capabilities.text_height_px = answers->text_height_px;
     capabilities.graphics_max_width_px = answers->graphics_max_width_px;
     capabilities.graphics_max_height_px = answers->graphics_max_height_px;
+    capabilities.mouse_pixels = answers->mouse_pixels;
+    capabilities.mouse_first_pixel = kitty_by_name ? 0 : 1;
   }
 
   const std::string& forced = environment.forced_graphics;

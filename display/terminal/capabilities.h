@@ -1,8 +1,8 @@
 // What the terminal can show, found from the environment and from the terminal's own
 // answers to a few queries (primary device attributes, the kitty graphics query,
-// XTVERSION, XTSMGRAPHICS, the cell and text area sizes in pixels): which pixel protocol
-// shows the graphics screen exactly and how large, how colours are written, and which
-// symbols the font has.
+// XTVERSION, XTSMGRAPHICS, the cell and text area sizes in pixels, DECRQM for mouse
+// positions in pixels): which pixel protocol shows the graphics screen exactly and how
+// large, how colours are written, which symbols the font has and how the mouse reports.
 #pragma once
 
 #include <string>
@@ -27,6 +27,7 @@ struct TerminalAnswers {
   int text_height_px = 0;
   int graphics_max_width_px = 0;  // XTSMGRAPHICS: the largest sixel image, 0 when not said
   int graphics_max_height_px = 0;
+  bool mouse_pixels = false;  // DECRPM: mode 1016 (SGR mouse positions in pixels) is known
   std::string other_input;  // bytes that answer nothing: keys typed meanwhile, kept for the program
 };
 
@@ -63,6 +64,8 @@ struct TerminalCapabilities {
   int text_height_px = 0;
   int graphics_max_width_px = 0;  // 0 when the terminal did not say
   int graphics_max_height_px = 0;
+  bool mouse_pixels = false;  // mouse reports may give pixels (mode 1016)
+  int mouse_first_pixel = 1;  // the pixel reports' first column and row: kitty counts from 0, xterm from 1
 };
 
 // Decides from the environment and the answers (nullptr when none were asked for).

@@ -14,10 +14,11 @@ constexpr std::size_t kKittyChunk = 4096;  // the protocol's largest base64 payl
 constexpr int kLargestScale = 16;
 
 // The palette index that the band shows at (x, y) of its own pixels: the enlarged
-// screen, black beyond it.
+// screen (the box's outline over it), black beyond it.
 struct BandPixels {
   const pc::GraphicsScreen& screen;
   const PixelPlacement& placement;
+  const std::optional<BoxOutline>& box;
   int top_px;  // the band's first row in the enlarged image
   int width;
   int height;
@@ -26,13 +27,17 @@ struct BandPixels {
     const int sx = x / placement.scale;
     const int sy = (top_px + y) / placement.scale;
     if (sx >= pc::kGraphicsWidth || sy >= pc::kGraphicsHeight) return 0;
-    return screen.pixel(sx, sy) & 3;
+    const std::uint8_t pixel = screen.pixel(sx, sy) & 3;
+    return box ? box->over(sx, sy, pixel) : pixel;
   }
+  // How many of the shown colours the band may hold: the box's only with a box.
+  int colours() const { return box ? 5 : 4; }
 };
 
-BandPixels band_pixels(const pc::GraphicsScreen& screen, const PixelPlacement& placement, int band) {
+BandPixels band_pixels(const pc::GraphicsScreen& screen, const PixelPlacement& placement, int band,
+                       const std::optional<BoxOutline>& box) {
   const int top = band * placement.band_height_px();
-  return {screen, placement, top, placement.width_px(), placement.band_height_px()};
+  return {screen, placement, box, top, placement.width_px(), placement.band_height_px()};
 }
 
 std::vector<std::uint8_t> band_rgb(const BandPixels& pixels) {
@@ -40,7 +45,7 @@ std::vector<std::uint8_t> band_rgb(const BandPixels& pixels) {
   std::uint8_t* p = rgb.data();
   for (int y = 0; y < pixels.height; ++y) {
     for (int x = 0; x < pixels.width; ++x) {
-      const std::uint32_t colour = pc::kPaletteRgb[static_cast<std::size_t>(pixels.at(x, y))];
+      const std::uint32_t colour = kShownRgb[static_cast<std::size_t>(pixels.at(x, y))];
       *p++ = static_cast<std::uint8_t>(colour >> 16);
       *p++ = static_cast<std::uint8_t>(colour >> 8);
       *p++ = static_cast<std::uint8_t>(colour);
@@ -87,15 +92,16 @@ void append_sixel_run(std::string& out, const std::vector<std::uint8_t>& sixels)
 }
 
 std::string sixel_band(const BandPixels& pixels) {
-  // Our own encoder: four registers, each the nearest the protocol's whole percentages
-  // come to the colour, keep it exact wherever the protocol can be (black and white; 55
-  // hex is 33 %, which shows as 54 hex). P2 = 1: the rows that a six-row band has
-  // beyond the image are left as they are.
+  // Our own encoder: four registers (a fifth for the box), each the nearest the
+  // protocol's whole percentages come to the colour, keep it exact wherever the protocol
+  // can be (black and white; 55 hex is 33 %, which shows as 54 hex). P2 = 1: the rows
+  // that a six-row band has beyond the image are left as they are.
   std::string out = "\x1bP0;1;0q\"1;1;" + std::to_string(pixels.width) + ";" + std::to_string(pixels.height);
-  for (std::size_t colour = 0; colour < pc::kPaletteRgb.size(); ++colour) {
+  const int colours = pixels.colours();
+  for (int colour = 0; colour < colours; ++colour) {
     out += '#' + std::to_string(colour) + ";2";
     for (int shift = 16; shift >= 0; shift -= 8) {
-      const int channel = static_cast<int>((pc::kPaletteRgb[colour] >> shift) & 0xFF);
+      const int channel = static_cast<int>((kShownRgb[static_cast<std::size_t>(colour)] >> shift) & 0xFF);
       out += ';' + std::to_string((channel * 100 + 127) / 255);
     }
   }
@@ -110,7 +116,7 @@ std::string sixel_band(const BandPixels& pixels) {
       }
     }
     bool first_colour = true;
-    for (int colour = 0; colour < static_cast<int>(pc::kPaletteRgb.size()); ++colour) {
+    for (int colour = 0; colour < colours; ++colour) {
       bool any = false;
       for (int x = 0; x < pixels.width; ++x) {
         std::uint8_t bits = 0;
@@ -138,7 +144,7 @@ std::string iterm_band(const BandPixels& pixels) {
   files::IndexedImage image;
   image.width = pixels.width;
   image.height = pixels.height;
-  image.palette_rgb.assign(pc::kPaletteRgb.begin(), pc::kPaletteRgb.end());
+  image.palette_rgb.assign(kShownRgb.begin(), kShownRgb.begin() + pixels.colours());
   image.indices.resize(static_cast<std::size_t>(image.width * image.height));
   for (int y = 0; y < image.height; ++y) {
     for (int x = 0; x < image.width; ++x) {
@@ -216,8 +222,8 @@ PixelPlacement choose_pixel_placement(GraphicsProtocol protocol, int columns, in
 }
 
 std::string pixel_band(GraphicsProtocol protocol, const pc::GraphicsScreen& screen, const PixelPlacement& placement,
-                       int band) {
-  const BandPixels pixels = band_pixels(screen, placement, band);
+                       int band, const std::optional<BoxOutline>& box) {
+  const BandPixels pixels = band_pixels(screen, placement, band, box);
   switch (protocol) {
     case GraphicsProtocol::kitty:
       // An image of its own for each band, numbered by the band, at the cursor (C=1

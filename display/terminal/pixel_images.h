@@ -5,8 +5,10 @@
 // sends only the rows that changed.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "display/terminal/box_outline.h"
 #include "display/terminal/capabilities.h"
 #include "pc/graphics_screen.h"
 
@@ -42,8 +44,9 @@ PixelPlacement choose_pixel_placement(GraphicsProtocol protocol, int columns, in
 
 // The bytes that draw band `band` of the placement, the cursor already at its first
 // cell. kitty: the band's own image, which replaces the one sent for the band before.
+// With `box`, its outline is drawn over the screen's pixels in the image.
 std::string pixel_band(GraphicsProtocol protocol, const pc::GraphicsScreen& screen, const PixelPlacement& placement,
-                       int band);
+                       int band, const std::optional<BoxOutline>& box = std::nullopt);
 
 // Removes every kitty image (used when the screen returns to text).
 inline constexpr char kKittyDeleteAll[] = "\x1b_Ga=d,q=2\x1b\\";

@@ -399,28 +399,59 @@ void write_labels(const pc::CellGrid& text, const CellGeometry& geometry, CellFr
   }
 }
 
+// The outline of `box` in the sub-cells of `geometry` that hold its edge pixels, at
+// least one sub-cell thick.
+BoxOutline sub_cell_outline(const BoxOutline& box, const CellGeometry& geometry) {
+  const int grid_width = geometry.columns * geometry.sub_columns;
+  const int grid_height = geometry.rows * geometry.sub_rows;
+  const auto sub = [](int pixel, int grid, int pixels) { return std::clamp(pixel * grid / pixels, 0, grid - 1); };
+  return {sub(box.left, grid_width, pc::kGraphicsWidth), sub(box.top, grid_height, pc::kGraphicsHeight),
+          sub(box.right, grid_width, pc::kGraphicsWidth), sub(box.bottom, grid_height, pc::kGraphicsHeight)};
+}
+
+// `cell` (at `column`, `row` of the geometry) with the outline over it: its sub-cells
+// on the outline in the box's colour, the others in the colour most of them showed (so
+// a pixel a sub-cell stays exact).
+MappedCell with_outline(MappedCell cell, const BoxOutline& outline, const CellGeometry& geometry, int column, int row) {
+  const int subs = geometry.sub_columns * geometry.sub_rows;
+  int edge = 0;
+  std::array<int, 2> rest_shows{};  // sub-cells off the edge showing the background, the foreground
+  for (int i = 0; i < subs; ++i) {
+    if (outline.on_edge(column * geometry.sub_columns + i % geometry.sub_columns,
+                        row * geometry.sub_rows + i / geometry.sub_columns)) {
+      edge |= 1 << i;
+    } else {
+      ++rest_shows[(cell.pattern >> i) & 1];
+    }
+  }
+  if (edge == 0) return cell;
+  const std::uint8_t rest = rest_shows[1] > rest_shows[0] ? cell.foreground : cell.background;
+  return {static_cast<std::uint8_t>(edge), kBoxColour, rest};
+}
+
 }  // namespace
 
 CellFrame graphics_frame(const pc::GraphicsScreen& screen, SymbolSet symbols, int columns, int rows,
-                         double cell_aspect) {
+                         double cell_aspect, const std::optional<BoxOutline>& box) {
   // Every cell written in black, so that the terminal's own background shows nowhere.
   CellFrame frame(std::clamp(columns, 1, kMaximumColumns), std::clamp(rows, 1, kMaximumRows),
                   Cell{U' ', 0x000000, 0x000000});
   const CellGeometry geometry = choose_cell_geometry(frame.columns, frame.rows, symbols, cell_aspect);
   const SymbolSet drawn = geometry.exact ? SymbolSet::half_blocks : symbols;
   const std::vector<MappedCell> cells = map_cells(screen, geometry, !geometry.exact);
+  const BoxOutline outline = box ? sub_cell_outline(*box, geometry) : BoxOutline{};
   for (int row = 0; row < geometry.rows; ++row) {
     for (int column = 0; column < geometry.columns; ++column) {
-      const MappedCell& mapped = cells[static_cast<std::size_t>(row * geometry.columns + column)];
+      MappedCell mapped = cells[static_cast<std::size_t>(row * geometry.columns + column)];
+      if (box) mapped = with_outline(mapped, outline, geometry, column, row);
       const int full = (1 << (geometry.sub_columns * geometry.sub_rows)) - 1;
       Cell& cell = frame.at(geometry.left + column + 1, geometry.top + row + 1);
       if (mapped.pattern == 0 || mapped.pattern == full) {
         // One colour: a blank in it, so that no other colour is in the cell at all.
-        const std::uint32_t rgb = pc::kPaletteRgb[mapped.pattern == 0 ? mapped.background : mapped.foreground];
+        const std::uint32_t rgb = kShownRgb[mapped.pattern == 0 ? mapped.background : mapped.foreground];
         cell = Cell{U' ', rgb, rgb};
       } else {
-        cell = Cell{cell_symbol(drawn, mapped.pattern), pc::kPaletteRgb[mapped.foreground],
-                    pc::kPaletteRgb[mapped.background]};
+        cell = Cell{cell_symbol(drawn, mapped.pattern), kShownRgb[mapped.foreground], kShownRgb[mapped.background]};
       }
     }
   }

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
+#include "display/terminal/box_outline.h"
 #include "display/terminal/cell_frame.h"
 #include "pc/cell_grid.h"
 #include "pc/graphics_screen.h"
@@ -81,8 +83,9 @@ char32_t cell_symbol(SymbolSet symbols, std::uint8_t pattern);
 
 // The graphics screen in a terminal of `columns` x `rows`: the mapped picture in its
 // place, black around it, and every run of printed text written as text at the place
-// it has on the screen relative to the picture. The cursor is hidden.
+// it has on the screen relative to the picture. The cursor is hidden. With `box`, its
+// outline is drawn over the picture in red, in the sub-cells that hold it.
 CellFrame graphics_frame(const pc::GraphicsScreen& screen, SymbolSet symbols, int columns, int rows,
-                         double cell_aspect = 0);
+                         double cell_aspect = 0, const std::optional<BoxOutline>& box = std::nullopt);
 
 }  // namespace display::terminal

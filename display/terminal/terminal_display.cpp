@@ -165,6 +165,8 @@ void TerminalDisplay::take_inbox(std::unique_lock<std::mutex>&) {
   }
   if (m_inbox.resized || new_limit) update_size();
   if (m_inbox.resized || m_inbox.continued || new_limit) m_redraw = true;
+  // The stop gave the terminal back with mouse reporting off: on again if still wanted.
+  if (m_inbox.continued) m_mouse_on = false;
   m_inbox.resized = m_inbox.continued = false;
   m_attention.store(false, std::memory_order_relaxed);
 }
@@ -186,7 +188,7 @@ void TerminalDisplay::deliver_keys(pc::Keyboard& keyboard) {
   update_mouse_reporting();
 }
 
-explore::Point TerminalDisplay::screen_pixel(int column, int row) const {
+explore::Point TerminalDisplay::screen_pixel(double column, double row) const {
   double left = 0, top = 0, columns = 1, rows = 1;
   if (m_capabilities.protocol != GraphicsProtocol::cells) {
     left = m_placement.left;
@@ -204,13 +206,19 @@ explore::Point TerminalDisplay::screen_pixel(int column, int row) const {
     columns = g.columns;
     rows = g.rows;
   }
-  // The middle of the cell.
-  return {(column - 1 - left + 0.5) * pc::kGraphicsWidth / columns, (row - 1 - top + 0.5) * pc::kGraphicsHeight / rows};
+  return {(column - left) * pc::kGraphicsWidth / columns, (row - top) * pc::kGraphicsHeight / rows};
 }
 
 void TerminalDisplay::point(const MouseReport& report, pc::Keyboard& keyboard) {
   if (!m_can_point || !m_pointer.pointing() || too_small()) return;
-  const explore::Point p = screen_pixel(report.x, report.y);
+  // Pixels cannot be placed once the cell size is lost (a resize to a terminal that
+  // does not say it); reporting is asked afresh with the next picture.
+  if (m_mouse_pixels && (m_placement.cell_width_px <= 0 || m_placement.cell_height_px <= 0)) return;
+  // The middle of the cell (1-based), or of the terminal's pixel, in cells.
+  const double first_pixel = m_capabilities.mouse_first_pixel - 0.5;
+  const explore::Point p = m_mouse_pixels ? screen_pixel((report.x - first_pixel) / m_placement.cell_width_px,
+                                                         (report.y - first_pixel) / m_placement.cell_height_px)
+                                          : screen_pixel(report.x - 0.5, report.y - 0.5);
   const bool motion = (report.button & 32) != 0;
   const int button = report.button & ~(4 | 8 | 16 | 32);  // without Shift, Alt, Ctrl and motion
   std::string keys;
@@ -232,6 +240,12 @@ void TerminalDisplay::point(const MouseReport& report, pc::Keyboard& keyboard) {
   explore::type_keys(keys, keyboard);  // one view at a time: empty while one is on its way
 }
 
+std::optional<BoxOutline> TerminalDisplay::box_to_show(const pc::Screens& screens) const {
+  const std::optional<explore::Square> box = m_pointer.box();
+  if (!box || !m_pointer.pointing() || screens.mode() != pc::VideoMode::graphics) return std::nullopt;
+  return BoxOutline::around(*box);
+}
+
 void TerminalDisplay::show_place(const std::string& place) {
   // Inside tmux the title would become the pane's, unasked.
   static const bool in_tmux = std::getenv("TMUX") != nullptr;
@@ -245,8 +259,11 @@ void TerminalDisplay::update_mouse_reporting() {
   const bool wanted = m_can_point && m_pointer.standing() && !m_shut_down;
   if (wanted == m_mouse_on) return;
   m_mouse_on = wanted;
-  // Button presses, releases and motion while a button is down, in the SGR form.
-  m_session->write_all(wanted ? kMouseOn : kMouseOff);
+  // Positions in pixels need the cell's size in pixels to be turned into the screen's.
+  m_mouse_pixels = wanted && m_capabilities.mouse_pixels && m_placement.cell_width_px > 0 &&
+                   m_placement.cell_height_px > 0;
+  m_session->write_all(!wanted ? std::string(kMouseOff)
+                               : std::string(kMouseOn) + (m_mouse_pixels ? kMousePixelsOn : ""));
 }
 
 void TerminalDisplay::service(const pc::Screens& screens, pc::Keyboard& keyboard) {
@@ -269,7 +286,7 @@ void TerminalDisplay::service(const pc::Screens& screens, pc::Keyboard& keyboard
   }
   lock.unlock();
   deliver_keys(keyboard);
-  if (m_redraw || m_notice_shown) show(screens);
+  if (m_redraw || m_notice_shown || box_to_show(screens) != m_box_shown) show(screens);
 }
 
 void TerminalDisplay::wait_for_key(const pc::Screens& screens, pc::Keyboard& keyboard) {
@@ -286,8 +303,10 @@ void TerminalDisplay::wait_for_key(const pc::Screens& screens, pc::Keyboard& key
       m_posted.wait(lock, [this] { return m_attention.load(std::memory_order_relaxed); });
     }
     service(screens, keyboard);
-    // A redraw while the picture stands (a resize, a return from a stop) is sent whole.
-    while (m_bands_pending && !m_shut_down) show(screens);
+    // A redraw while the picture stands (a resize, a return from a stop, the box moved)
+    // is sent whole, frame by frame; the pointer's next move is taken between frames, so
+    // that a box dragged over a large picture follows the pointer.
+    while (m_bands_pending && !m_shut_down && !m_attention.load(std::memory_order_acquire)) show(screens);
   }
 }
 
@@ -329,12 +348,14 @@ void TerminalDisplay::draw(const pc::Screens& screens) {
     m_notice_shown = false;
     m_redraw = true;
   }
-  if (!m_redraw && !m_bands_pending && screens.revision() == m_shown_revision) return;
+  const std::optional<BoxOutline> box = box_to_show(screens);
+  if (!m_redraw && !m_bands_pending && screens.revision() == m_shown_revision && box == m_box_shown) return;
   if (m_redraw) m_shown.reset();
+  m_box_shown = box;
 
   const bool graphics = screens.mode() == pc::VideoMode::graphics;
   if (graphics && m_capabilities.protocol != GraphicsProtocol::cells) {
-    draw_pixels(screens, out);
+    draw_pixels(screens, box, out);
   } else {
     if (m_image_shown) {
       // Back in text: the image goes, and the screen is drawn afresh over it.
@@ -345,7 +366,7 @@ void TerminalDisplay::draw(const pc::Screens& screens) {
     const double cell_aspect =
         m_placement.cell_height_px > 0 ? static_cast<double>(m_placement.cell_width_px) / m_placement.cell_height_px : 0;
     CellFrame next = graphics ? graphics_frame(screens.graphics_screen(), m_capabilities.symbols, m_size.columns,
-                                               m_size.rows, cell_aspect)
+                                               m_size.rows, cell_aspect, box)
                               : text_frame(screens.text_screen(), m_size.columns, m_size.rows);
     out += encode_frame(m_shown ? &*m_shown : nullptr, next, m_capabilities.depth);
     m_shown = std::move(next);
@@ -357,7 +378,8 @@ void TerminalDisplay::draw(const pc::Screens& screens) {
   if (!out.empty()) m_session->write_all(out);
 }
 
-void TerminalDisplay::draw_pixels(const pc::Screens& screens, std::string& out) {
+void TerminalDisplay::draw_pixels(const pc::Screens& screens, const std::optional<BoxOutline>& box,
+                                  std::string& out) {
   const GraphicsProtocol protocol = m_capabilities.protocol;
   const pc::GraphicsScreen& screen = screens.graphics_screen();
   const auto move_to = [&out](int column, int row) {
@@ -394,7 +416,9 @@ void TerminalDisplay::draw_pixels(const pc::Screens& screens, std::string& out) 
     std::vector<std::uint8_t> rows;
     rows.reserve(static_cast<std::size_t>((last - first + 1) * pc::kGraphicsWidth));
     for (int y = first; y <= last; ++y) {
-      for (int x = 0; x < pc::kGraphicsWidth; ++x) rows.push_back(screen.pixel(x, y));
+      for (int x = 0; x < pc::kGraphicsWidth; ++x) {
+        rows.push_back(box ? box->over(x, y, screen.pixel(x, y)) : screen.pixel(x, y));
+      }
     }
     std::vector<std::uint8_t>& shown = m_band_shown[static_cast<std::size_t>(band)];
     if (rows == shown) continue;
@@ -403,7 +427,7 @@ void TerminalDisplay::draw_pixels(const pc::Screens& screens, std::string& out) 
       break;
     }
     move_to(m_placement.left + 1, m_placement.top + band + 1);
-    out += pixel_band(protocol, screen, m_placement, band);
+    out += pixel_band(protocol, screen, m_placement, band, box);
     shown = std::move(rows);
   }
 }

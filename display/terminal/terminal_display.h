@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "display/display.h"
+#include "display/terminal/box_outline.h"
 #include "display/terminal/capabilities.h"
 #include "display/terminal/cell_frame.h"
 #include "display/terminal/key_decoder.h"
@@ -104,8 +105,11 @@ class TerminalDisplay : public Display {
   // A mouse report on the standing picture: the keys of the view it picks, if any, go
   // into `keyboard`.
   void point(const MouseReport& report, pc::Keyboard& keyboard);
-  // The graphics screen's pixel under a cell (1-based) as the screen is drawn now.
-  explore::Point screen_pixel(int column, int row) const;
+  // The graphics screen's pixel under a place of the terminal, in cells from its
+  // top-left corner (fractions allowed), as the screen is drawn now.
+  explore::Point screen_pixel(double column, double row) const;
+  // The box being dragged, as the next frame draws it over the picture.
+  std::optional<BoxOutline> box_to_show(const pc::Screens& screens) const;
   // The complex number under the pointer in the terminal's title (empty: the name only).
   void show_place(const std::string& place);
   // Mouse reporting on while a picture stands, off at once after.
@@ -114,7 +118,8 @@ class TerminalDisplay : public Display {
   void draw(const pc::Screens& screens);
   // The picture in the pixel protocol: on a fresh screen the black cells and (kitty) the
   // image, then the bands that changed, as many as the frame's budget takes.
-  void draw_pixels(const pc::Screens& screens, std::string& out);
+  // The box's outline, if any, is drawn into the bands it crosses.
+  void draw_pixels(const pc::Screens& screens, const std::optional<BoxOutline>& box, std::string& out);
   // Prints the text screen's rows that hold text, through the cursor's, on the normal
   // screen, as the PC's screen stayed when the program ended.
   void print_final_screen(const pc::Screens& screens);
@@ -163,6 +168,8 @@ class TerminalDisplay : public Display {
   explore::Pointer m_pointer{explore::Limits{}};
   Pictures m_pictures{m_pointer};
   bool m_mouse_on = false;
+  bool m_mouse_pixels = false;  // the reports give pixels (mode 1016 is on)
+  std::optional<BoxOutline> m_box_shown;  // the box the terminal shows now
   bool m_can_point = false;  // the limits are known
   std::string m_program;      // for the title
   std::string m_place_shown;

@@ -11,10 +11,13 @@
 #include <string>
 
 // Mouse reporting for pointing at a picture: presses, releases and every motion (1003,
-// for the place under the pointer in the title), in the SGR form (1006). Off again on
-// every way out.
-#define BIOMORPH_MOUSE_REPORTING_OFF "\x1b[?1006l\x1b[?1003l"
-inline constexpr char kMouseOn[] = "\x1b[?1003h\x1b[?1006h";
+// for the place under the pointer in the title; 1002, motion while a button is down,
+// first, for a terminal that has only that), in the SGR form (1006), with positions in
+// pixels (1016) where the terminal has them. 1016 goes off before 1006: in xterm both
+// are one setting. Off again on every way out.
+#define BIOMORPH_MOUSE_REPORTING_OFF "\x1b[?1016l\x1b[?1006l\x1b[?1003l\x1b[?1002l"
+inline constexpr char kMouseOn[] = "\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+inline constexpr char kMousePixelsOn[] = "\x1b[?1016h";
 inline constexpr char kMouseOff[] = BIOMORPH_MOUSE_REPORTING_OFF;
 
 namespace display::terminal {

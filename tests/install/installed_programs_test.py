@@ -314,8 +314,10 @@ def test_deb(build, work, window_session):
         raise Failure(f"cpack -G DEB made no {os.path.basename(package)} (status {made.returncode}):\n"
                       f"{made.stdout}{made.stderr}\nfound: {glob.glob(os.path.join(packages, '*.deb'))}")
     depends = package_field(package, "Depends")
-    # libstdc++ is linked into the programs; the window display's module uses the shared one.
-    for library in ("libc6", "libspng0"):
+    # libstdc++ and libspng are linked into the programs (the window display's module uses
+    # the shared libstdc++); SLEEF's and Nettle's libraries, loaded when needed, are named
+    # by hand.
+    for library in ("libc6", "zlib1g", "libsleef3", "libnettle8"):
         if not re.search(rf"(^|, ){re.escape(library)}\b", depends):
             raise Failure(f"the package's Depends ({depends}) has no {library}")
     if "libsdl2" in depends:

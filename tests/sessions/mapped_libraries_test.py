@@ -4,12 +4,16 @@ whole picture) and a terminal session (in a pseudo-terminal, with a desktop name
 must load no SDL library; --window loads the window display's module and SDL with it
 (the check's own proof that it sees a loaded SDL). No session loads the libraries that
 only films and posters use (FFmpeg's, libvips and GLib with it): they take milliseconds
-to load, so whatever needs them is a module loaded when needed, as the window is.
+to load, so whatever needs them is a module loaded when needed, as the window is. Nor
+does any session load a library named after the case (LINKED_IN: SLEEF's and Nettle's,
+which only the fast arithmetic and SHA-256 of --render load, and libspng's when the
+build links it into the program), since mapping each costs every start of the programs.
 
 The dynamic loader names every library it loads, at start and by dlopen, in its
 LD_DEBUG=files log; the running terminal session's /proc/PID/maps is read as well.
 
-    mapped_libraries_test.py PROGRAM CASE      (CASE: headless, terminal, window)
+    mapped_libraries_test.py PROGRAM CASE [LINKED_IN]   (CASE: headless, terminal, window;
+                                                        LINKED_IN: e.g. sleef,nettle,spng)
 """
 import fcntl
 import os
@@ -118,10 +122,12 @@ CASES = {
 
 
 def main():
-    if len(sys.argv) != 3 or sys.argv[2] not in CASES:
+    if len(sys.argv) not in (3, 4) or sys.argv[2] not in CASES:
         print(__doc__, file=sys.stderr)
         return 2
     program, case = os.path.abspath(sys.argv[1]), sys.argv[2]
+    linked_in = sys.argv[3].split(",") if len(sys.argv) == 4 else []
+    not_loaded = re.compile(r"(^|/)lib(" + "|".join(map(re.escape, linked_in)) + r")\.so") if linked_in else None
     run, wants_sdl = CASES[case]
     work = tempfile.mkdtemp(prefix=f"mapped-{case}-{os.getpid()}-")
     try:
@@ -138,6 +144,10 @@ def main():
         if heavy:
             raise Failure(f"{case}: the session loaded {heavy}, which only films or posters need: "
                           "load them in a module when they are needed")
+        shared = sorted(name for name in loaded | set(mapped or ()) if not_loaded and not_loaded.search(name))
+        if shared:
+            raise Failure(f"{case}: the session loaded {shared}, which the program has linked in or loads "
+                          "only when the fast arithmetic runs")
     except Failure as failure:
         print(f"FAIL: {failure}", file=sys.stderr)
         return 1

@@ -141,6 +141,38 @@ TEST(TerminalQueries, DeviceAttributesComeLastAndTheConsoleIsAskedOnlyThat) {
   EXPECT_EQ(terminal_queries("tmux-256color", true).find("\x1b_G"), std::string::npos);
 }
 
+TEST(ParseAnswers, MousePositionsInPixelsWhereTheTerminalKnowsMode1016) {
+  // DECRPM: CSI ? 1016 ; state $ y, state 1 set, 2 reset, 3 set for good, 0 unknown,
+  // 4 reset for good. Answers about other modes are read and dropped alike.
+  const struct {
+    const char* bytes;
+    bool pixels;
+  } cases[] = {
+      {"\x1b[?1016;2$y\x1b[?64;1;2c", true},  // xterm and kitty
+      {"\x1b[?1016;1$y\x1b[?62;c", true},
+      {"\x1b[?1016;3$y\x1b[?62;c", true},
+      {"\x1b[?1016;0$y\x1b[?62;c", false},
+      {"\x1b[?1016;4$y\x1b[?62;c", false},
+      {"\x1b[?1006;2$y\x1b[?62;c", false},
+      {"\x1b[?1;2c", false},  // tmux answers no DECRQM
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    const TerminalAnswers answers = parse_answers(c.bytes);
+    EXPECT_EQ(answers.mouse_pixels, c.pixels);
+    EXPECT_TRUE(answers.device_attributes);
+    EXPECT_EQ(answers.other_input, "");
+    TerminalEnvironment xterm = environment("xterm-256color");
+    EXPECT_EQ(choose_capabilities(xterm, &answers).mouse_pixels, c.pixels);
+  }
+  const std::string queries = terminal_queries("xterm-256color", false);
+  EXPECT_LT(queries.find("\x1b[?1016$p"), queries.find("\x1b[c"));
+  // kitty counts its pixels from 0, xterm from 1.
+  const TerminalAnswers answers = parse_answers("\x1b[?1016;2$y\x1b[?62;c");
+  EXPECT_EQ(choose_capabilities(environment("xterm-kitty"), &answers).mouse_first_pixel, 0);
+  EXPECT_EQ(choose_capabilities(environment("xterm-256color"), &answers).mouse_first_pixel, 1);
+}
+
 TEST(ParseAnswers, ReadsTheLargestSixelImage) {
   const TerminalAnswers answers = parse_answers("\x1b[?2;0;1000;858S\x1b[?63;4c");
   EXPECT_EQ(answers.graphics_max_width_px, 1000);

@@ -240,6 +240,50 @@ def check_cells(env, work, picture, label):
         raise Failure("the picture's colours do not show in cells; screenshot kept as %s" % keep)
 
 
+def emulator_environment(display, forced=""):
+    """The environment the emulators start in: the X server `display`, no other
+    terminal named, BIOMORPH_GRAPHICS=`forced` when given."""
+    # kitty draws with OpenGL: under Xvfb Mesa's software renderer, named so that no
+    # GPU driver is tried. Neither kitty nor Konsole needs a window manager.
+    env = dict(os.environ, DISPLAY=display, LIBGL_ALWAYS_SOFTWARE="1")
+    for variable in ("BIOMORPH_GRAPHICS", "TMUX", "KITTY_WINDOW_ID", "TERM_PROGRAM", "COLORTERM", "WAYLAND_DISPLAY",
+                     "KONSOLE_VERSION", "TERM"):
+        env.pop(variable, None)
+    if forced:
+        env["BIOMORPH_GRAPHICS"] = forced
+    return env
+
+
+def start_emulator(name, columns, rows, binary, env, work):
+    """The emulator, its window found, running the program with --save saved in `work`
+    (its status into work/status, its standard error into work/errors)."""
+    # The window stays after the program, so that the last key's release still finds it.
+    inner = "cd %s && %s --save saved 2>errors; echo $? > status; sleep 60" % (work, binary)
+    # An emulator that ends before its window shows is started once more (on a loaded
+    # machine one may not reach the X server at the first try); ending again, it cannot
+    # run here.
+    for attempt in (1, 2):
+        emulator = Emulator(name, columns, rows, inner, env, work)
+        try:
+            emulator.find_window()
+            return emulator
+        except Skip:
+            emulator.close()
+            if attempt == 2:
+                raise
+            time.sleep(1)
+
+
+def type_first_view(emulator, choice):
+    """-2, -2 and 4 at the questions, y and the menu choice."""
+    time.sleep(0.5)
+    for text in ("-2", "-2", "4"):
+        emulator.type(text)
+        emulator.key("Return")
+    emulator.type("y" + choice)
+    emulator.key("Return")
+
+
 def main():
     if len(sys.argv) not in (6, 9):
         print(__doc__)
@@ -262,41 +306,14 @@ def main():
             raise Skip("python3-numpy is not installed")
         server, display = xvfb.start_xvfb("1600x1200x24", options=["-br"])
         processes.append(server)
-        # kitty draws with OpenGL: under Xvfb Mesa's software renderer, named so that no
-        # GPU driver is tried. Neither kitty nor Konsole needs a window manager.
-        env = dict(os.environ, DISPLAY=display, LIBGL_ALWAYS_SOFTWARE="1")
-        for variable in ("BIOMORPH_GRAPHICS", "TMUX", "KITTY_WINDOW_ID", "TERM_PROGRAM", "COLORTERM", "WAYLAND_DISPLAY",
-                         "KONSOLE_VERSION"):
-            env.pop(variable, None)
-        env.pop("TERM", None)
-        if forced:
-            env["BIOMORPH_GRAPHICS"] = forced
-        # The window stays after the program, so that the last key's release still finds it.
-        inner = "cd %s && %s --save saved 2>errors; echo $? > status; sleep 60" % (work, binary)
-        # An emulator that ends before its window shows is started once more (on a
-        # loaded machine one may not reach the X server at the first try); ending again,
-        # it cannot run here.
-        for attempt in (1, 2):
-            emulator = Emulator(name, columns, rows, inner, env, work)
-            try:
-                emulator.find_window()
-                break
-            except Skip:
-                emulator.close()
-                if attempt == 2:
-                    raise
-                time.sleep(1)
+        env = emulator_environment(display, forced)
+        emulator = start_emulator(name, columns, rows, binary, env, work)
         saved = os.path.join(work, "saved")
 
         def pictures():
             return sorted(n for n in os.listdir(saved) if n.endswith(".png")) if os.path.isdir(saved) else []
 
-        time.sleep(0.5)
-        for text in ("-2", "-2", "4"):
-            emulator.type(text)
-            emulator.key("Return")
-        emulator.type("y" + choice)
-        emulator.key("Return")
+        type_first_view(emulator, choice)
         wait_for(pictures, "the picture to stand")
         picture = read_image(os.path.join(saved, pictures()[0]))
         sixel = (forced or ("kitty" if name == "kitty" else "sixel")) == "sixel"
@@ -304,7 +321,8 @@ def main():
             check_picture(env, work, picture, scale, sixel, label)
         else:
             check_cells(env, work, picture, label)
-        windows = subprocess.run(["xdotool", "search", "--name", "^%s" % program], env=env, capture_output=True,
+        # By the window's class: the terminal's own title may begin with the program's name too.
+        windows = subprocess.run(["xdotool", "search", "--classname", "^%s$" % program], env=env, capture_output=True,
                                  text=True).stdout.split()
         if windows:
             raise Failure("the program opened a window of its own instead of staying in the terminal")

@@ -98,6 +98,7 @@ TEST(KeyDecoder, DecodesWhatTerminalsSend) {
        {ch('a'), mouse(0, 10, 5, false), mouse(32, 12, 6, false), mouse(0, 12, 6, true), mouse(64, 3, 4, false),
         ch('b')}},
       {"a mouse report of the wrong shape is dropped", "\x1b[<0;10Mx", {ch('x')}},
+      {"a mode report (DECRPM) that came late is no key", "\x1b[?1016;2$yx", {ch('x')}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

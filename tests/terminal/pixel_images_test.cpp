@@ -6,9 +6,13 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 #include "base64_decode.h"
+#include "png_reading.h"
 
 namespace display::terminal {
 namespace {
@@ -246,6 +250,45 @@ TEST(ItermBand, IsAnInlinePngOfTheBandsSize) {
   ASSERT_GT(png.size(), 8u);
   EXPECT_EQ(png[1], 'P');
   EXPECT_EQ(bytes.back(), '\a');
+}
+
+// The box dragged over the picture, drawn into the band's image: its outline red (a
+// fifth sixel register, a fifth colour of the PNG), every other pixel the screen's.
+TEST(PixelBand, TheBoxsOutlineIsRedInTheImage) {
+  pc::GraphicsScreen screen;
+  draw_test_picture(screen);
+  const PixelPlacement placement = test_placement();
+  const BoxOutline box{60, 10, 150, 80};
+  const auto expected = [&](int x, int y) {
+    return box.on_edge(x / placement.scale, y / placement.scale) ? 0xFF0000u : expected_rgb(screen, placement, x, y);
+  };
+  for (const int band : {1, 2, 5}) {  // across the top edge, down the sides only
+    SCOPED_TRACE(band);
+    const SixelPicture sixel = decode_sixel(pixel_band(GraphicsProtocol::sixel, screen, placement, band, box));
+    ASSERT_EQ(sixel.percentages.size(), 5u);
+    EXPECT_EQ(sixel.percentages.at(4), (std::array<int, 3>{100, 0, 0}));
+    for (int y = 0; y < 15; ++y) {
+      for (int x = 0; x < sixel.width; ++x) {
+        const int reg = sixel.registers[static_cast<std::size_t>(y * sixel.width + x)];
+        ASSERT_EQ(kShownRgb[static_cast<std::size_t>(reg)], expected(x, band * 15 + y)) << x << ", " << y;
+      }
+    }
+    const std::string iterm = pixel_band(GraphicsProtocol::iterm, screen, placement, band, box);
+    const std::size_t payload = iterm.find(':') + 1;  // up to the closing BEL
+    const std::vector<std::uint8_t> png = base64_decode(iterm.substr(payload, iterm.size() - payload - 1));
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("iterm-band-" + std::to_string(::getpid()) + "-" + std::to_string(band) + ".png")).string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    const std::optional<testing_support::RgbImage> image = testing_support::read_png(path);
+    std::remove(path.c_str());
+    ASSERT_TRUE(image);
+    for (int y = 0; y < image->height; ++y) {
+      for (int x = 0; x < image->width; ++x) {
+        ASSERT_EQ(image->pixels[static_cast<std::size_t>(y * image->width + x)], expected(x, band * 15 + y))
+            << x << ", " << y;
+      }
+    }
+  }
 }
 
 TEST(ChoosePixelPlacement, LargestWholeScaleWithinTheWindowAndTheLimitCentred) {

@@ -149,6 +149,55 @@ TEST(GraphicsFrame, HalfBlocksShowEveryPixelExactly) {
   }
 }
 
+TEST(GraphicsFrame, TheBoxIsDrawnOverThePictureInRed) {
+  const BoxOutline box{60, 31, 121, 90};
+  // Half blocks, a pixel a half cell: each pixel of the outline is red, every other
+  // pixel keeps its colour.
+  pc::GraphicsScreen screen;
+  draw_fine_patterns(screen);
+  const CellFrame exact = graphics_frame(screen, SymbolSet::sextants, 330, 105, 0, box);
+  for (int y = 0; y < pc::kGraphicsHeight; ++y) {
+    for (int x = 0; x < pc::kGraphicsWidth; ++x) {
+      const Cell& cell = exact.at(x + 6, y / 2 + 3);
+      const bool top_half = cell.character == U'\u2580';
+      const bool bottom_half = cell.character == U'\u2584';
+      const std::uint32_t shown = (y % 2 == 0 && top_half) || (y % 2 == 1 && bottom_half) ? cell.foreground_rgb
+                                                                                           : cell.background_rgb;
+      ASSERT_EQ(shown, box.on_edge(x, y) ? 0xFF0000 : pc::kPaletteRgb[screen.pixel(x, y)]) << x << ", " << y;
+    }
+  }
+  // Coarser cells in 80 x 24 over a cyan screen: the cells that the edge crosses show
+  // red in the sub-cells it holds, the others are cyan.
+  pc::GraphicsScreen cyan;
+  for (int y = 0; y < pc::kGraphicsHeight; ++y) {
+    for (int x = 0; x < pc::kGraphicsWidth; ++x) cyan.set_pixel(x, y, 1);
+  }
+  for (const SymbolSet symbols : {SymbolSet::half_blocks, SymbolSet::quadrants, SymbolSet::sextants}) {
+    SCOPED_TRACE(static_cast<int>(symbols));
+    const CellFrame boxed = graphics_frame(cyan, symbols, 80, 24, 0, box);
+    const CellGeometry g = choose_cell_geometry(80, 24, symbols);
+    const auto cell_column = [&](int x) { return g.left + x * g.columns / pc::kGraphicsWidth + 1; };
+    const auto cell_row = [&](int y) { return g.top + y * g.rows / pc::kGraphicsHeight + 1; };
+    for (int row = g.top + 1; row <= g.top + g.rows; ++row) {
+      for (int column = g.left + 1; column <= g.left + g.columns; ++column) {
+        const bool across = column >= cell_column(box.left) && column <= cell_column(box.right);
+        const bool down = row >= cell_row(box.top) && row <= cell_row(box.bottom);
+        const bool edge = (across && (row == cell_row(box.top) || row == cell_row(box.bottom))) ||
+                          (down && (column == cell_column(box.left) || column == cell_column(box.right)));
+        const Cell& cell = boxed.at(column, row);
+        if (edge) {
+          // Red in part of the cell (a symbol over cyan), or all of it.
+          ASSERT_TRUE(cell.foreground_rgb == 0xFF0000 &&
+                      (cell.character != U' ' ? cell.background_rgb == 0x55FFFF : cell.background_rgb == 0xFF0000))
+              << column << ", " << row;
+        } else {
+          ASSERT_EQ(cell, (Cell{U' ', 0x55FFFF, 0x55FFFF})) << column << ", " << row;
+        }
+      }
+    }
+  }
+}
+
 TEST(GraphicsFrame, LabelsStandWhereTheyStandAgainstThePicture) {
   pc::GraphicsScreen screen;
   // The graph frame's labels, the picture between x = 51 and 200.

@@ -10,11 +10,15 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "base64_decode.h"
 #include "pc/machine.h"
+#include "plot/picture.h"
 
 namespace display::terminal {
 namespace {
@@ -100,28 +104,84 @@ struct KittyCanvas {
   }
 };
 
+// A pseudo-terminal of `columns` x `rows` whose every byte written to the terminal side
+// a thread reads back.
+class PseudoTerminal {
+ public:
+  PseudoTerminal(int columns, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(columns);
+    size.ws_row = static_cast<unsigned short>(rows);
+    if (::openpty(&m_master, &m_slave, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
+    m_reader = std::thread([this] {
+      char buffer[65536];
+      for (ssize_t n; (n = ::read(m_master, buffer, sizeof buffer)) > 0;) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_received.append(buffer, static_cast<std::size_t>(n));
+      }
+    });
+  }
+  ~PseudoTerminal() {
+    close_terminal_side();
+    ::close(m_master);
+  }
+  int terminal_side() const { return m_slave; }
+  // Bytes the terminal sends the program, as typed or as its mouse reports.
+  void send(const std::string& bytes) const {
+    if (::write(m_master, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      throw std::runtime_error("write failed");
+    }
+  }
+  std::string received() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_received;
+  }
+  // Everything written so far is read once the terminal side is closed.
+  void close_terminal_side() {
+    if (m_slave < 0) return;
+    ::close(m_slave);
+    m_slave = -1;
+    m_reader.join();
+  }
+
+ private:
+  int m_master = -1;
+  int m_slave = -1;
+  std::mutex m_mutex;
+  std::string m_received;
+  std::thread m_reader;
+};
+
+// The canvas of the screen at scale 4 on cells of 10 x 20 in 128 x 48 cells: 128 x 40
+// cells, centred from the row 4.
+KittyCanvas picture_at_scale_4_in_128_by_48_cells() {
+  KittyCanvas canvas;
+  canvas.cell_width = 10;
+  canvas.cell_height = 20;
+  canvas.width = 1280;
+  canvas.height = 800;
+  canvas.pixels.assign(static_cast<std::size_t>(canvas.width * canvas.height), 0);
+  canvas.left = 0;
+  canvas.top = 4;
+  return canvas;
+}
+
+TerminalCapabilities kitty_with_cells_of_10_by_20() {
+  TerminalCapabilities capabilities;
+  capabilities.protocol = GraphicsProtocol::kitty;
+  capabilities.depth = ColourDepth::true_colour;
+  capabilities.cell_width_px = 10;
+  capabilities.cell_height_px = 20;
+  return capabilities;
+}
+
 TEST(TerminalDisplay, KittyPicturesAreTheScreenAfterTheBandsThatChanged) {
-  int master = -1;
-  int slave = -1;
-  winsize size{};
-  size.ws_col = 128;
-  size.ws_row = 48;
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
-  std::string received;
-  std::thread reader([&] {
-    char buffer[65536];
-    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
-  });
+  PseudoTerminal pty(128, 48);
   {
     std::string error;
-    auto session = TerminalSession::open(slave, slave, error);
+    auto session = TerminalSession::open(pty.terminal_side(), pty.terminal_side(), error);
     ASSERT_TRUE(session) << error;
-    TerminalCapabilities capabilities;
-    capabilities.protocol = GraphicsProtocol::kitty;
-    capabilities.depth = ColourDepth::true_colour;
-    capabilities.cell_width_px = 10;
-    capabilities.cell_height_px = 20;
-    TerminalDisplay terminal(std::move(session), capabilities, "");
+    TerminalDisplay terminal(std::move(session), kitty_with_cells_of_10_by_20(), "");
     pc::Machine machine(terminal);
     std::int16_t driver = 1;
     std::int16_t mode = 1;
@@ -137,19 +197,11 @@ TEST(TerminalDisplay, KittyPicturesAreTheScreenAfterTheBandsThatChanged) {
     }
     EXPECT_LE(terminal.frame_costs().largest_bytes, 64u * 1024u);
     terminal.shut_down(machine.screens());
-    ::close(slave);
-    reader.join();
+    pty.close_terminal_side();
     // Scale 4 on cells of 10 x 20: the picture is 128 x 40 cells, black where no band
     // has been sent (the cells are black).
-    KittyCanvas canvas;
-    canvas.cell_width = 10;
-    canvas.cell_height = 20;
-    canvas.width = 1280;
-    canvas.height = 800;
-    canvas.pixels.assign(static_cast<std::size_t>(canvas.width * canvas.height), 0);
-    canvas.left = 0;  // centred in 128 x 48 cells
-    canvas.top = 4;
-    canvas.apply(received);
+    KittyCanvas canvas = picture_at_scale_4_in_128_by_48_cells();
+    canvas.apply(pty.received());
     EXPECT_GT(canvas.images, 0);
     const pc::GraphicsScreen& screen = machine.screens().graphics_screen();
     for (int y = 0; y < canvas.height; ++y) {
@@ -159,7 +211,6 @@ TEST(TerminalDisplay, KittyPicturesAreTheScreenAfterTheBandsThatChanged) {
       }
     }
   }
-  ::close(master);
 }
 
 TEST(TerminalDisplay, AFrameSendsAtMostAbout60KBOfPixelsAndTheRestGoesInTheNext) {
@@ -172,22 +223,12 @@ TEST(TerminalDisplay, AFrameSendsAtMostAbout60KBOfPixelsAndTheRestGoesInTheNext)
   constexpr int kColumns = 128, kRows = 48, kCellWidth = 10, kCellHeight = 20;
   for (const GraphicsProtocol protocol : {GraphicsProtocol::kitty, GraphicsProtocol::sixel, GraphicsProtocol::iterm}) {
     SCOPED_TRACE(static_cast<int>(protocol));
-    int master = -1;
-    int slave = -1;
-    winsize size{};
-    size.ws_col = kColumns;
-    size.ws_row = kRows;
-    ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &size), 0);
-    std::size_t received = 0;
-    std::thread reader([&] {
-      char buffer[65536];
-      for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) received += static_cast<std::size_t>(n);
-    });
+    PseudoTerminal pty(kColumns, kRows);
     std::size_t largest_band = 0;
     std::size_t largest_frame = 0;
     {
       std::string error;
-      auto session = TerminalSession::open(slave, slave, error);
+      auto session = TerminalSession::open(pty.terminal_side(), pty.terminal_side(), error);
       ASSERT_TRUE(session) << error;
       TerminalCapabilities capabilities;
       capabilities.protocol = protocol;
@@ -218,12 +259,109 @@ TEST(TerminalDisplay, AFrameSendsAtMostAbout60KBOfPixelsAndTheRestGoesInTheNext)
       largest_frame = terminal.frame_costs().largest_bytes;
       terminal.shut_down(machine.screens());
     }
-    ::close(slave);
-    reader.join();
-    ::close(master);
+    pty.close_terminal_side();
     EXPECT_LE(largest_frame, kBudget + largest_band + kMoves) << "a band is at most " << largest_band << " bytes";
     if (protocol != GraphicsProtocol::iterm) {
-      EXPECT_GT(received, 2 * (kBudget + largest_band + kMoves)) << "the picture is not several frames' worth";
+      EXPECT_GT(pty.received().size(), 2 * (kBudget + largest_band + kMoves))
+          << "the picture is not several frames' worth";
+    }
+  }
+}
+
+TEST(TerminalDisplay, TheBoxDraggedIsDrawnIntoTheImagesSentAndNeverOnTheScreen) {
+  // kitty with mouse positions in pixels: cells of 10 x 20, 128 x 48 of them, the
+  // picture at scale 4 from the cell row 4. A drag from the screen's pixel (60, 30) to
+  // (120, 90) in the terminal's pixels (1-based, as xterm counts them) shows the box's
+  // outline in red in the bands it crosses; a key typed gives the drag up and the
+  // bands go back to the screen's pixels. The screen itself never holds the box.
+  PseudoTerminal pty(128, 48);
+  KittyCanvas canvas = picture_at_scale_4_in_128_by_48_cells();
+  // Everything the display wrote so far, read whole: a mark written after it comes
+  // back after it.
+  std::size_t applied = 0;
+  int marks = 0;
+  const auto take_received = [&] {
+    const std::string mark = "<mark " + std::to_string(++marks) + ">";
+    ASSERT_EQ(::write(pty.terminal_side(), mark.data(), mark.size()), ssize_t(mark.size()));
+    for (;;) {
+      const std::string received = pty.received();
+      const std::size_t at = received.find(mark, applied);
+      if (at != std::string::npos) {
+        canvas.apply(received.substr(applied, at - applied));
+        applied = at + mark.size();
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  const auto send = [&](const std::string& bytes) { pty.send(bytes); };
+  const auto report = [](int button, int x, int y, char final) {
+    // The terminal's pixel in the middle of the screen's pixel (x, y).
+    return "\x1b[<" + std::to_string(button) + ";" + std::to_string(x * 4 + 2) + ";" + std::to_string(80 + y * 4 + 2) +
+           final;
+  };
+  {
+    std::string error;
+    auto session = TerminalSession::open(pty.terminal_side(), pty.terminal_side(), error);
+    ASSERT_TRUE(session) << error;
+    TerminalCapabilities capabilities = kitty_with_cells_of_10_by_20();
+    capabilities.mouse_pixels = true;
+    TerminalDisplay terminal(std::move(session), capabilities, "");
+    terminal.explore_within({-21, 21, 40, "biomorph", "formula"});
+    pc::Machine machine(terminal);
+    std::int16_t driver = 1;
+    std::int16_t mode = 1;
+    machine.initgraph(&driver, &mode, "");
+    for (int y = 0; y < 150; ++y) {
+      for (int x = 51; x <= 200; ++x) machine.putpixel(x, y, (x / 7 + y / 5) % 3);
+    }
+    const pc::GraphicsScreen& screen = machine.screens().graphics_screen();
+    const auto pixels_before = screen.pixels();
+    do {
+      terminal.show(machine.screens());
+    } while (terminal.frames_pending());
+    terminal.picture_observer()->picture_stands({"biomorph", "z^3 + c", -2, -2, 4, {}, 1}, screen);
+    // The program waits for the picture's key, as the programs do, on a thread of its own.
+    std::thread program([&] { terminal.wait_for_key(machine.screens(), machine.keyboard()); });
+    const auto until = [&](auto done, const char* what) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!done() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        take_received();
+      }
+      EXPECT_TRUE(done()) << what;
+    };
+    until([&] { return pty.received().find(std::string(kMouseOn) + kMousePixelsOn) != std::string::npos; },
+          "mouse reporting with pixel positions");
+    const auto shown = [&](int x, int y) {
+      return canvas.pixels[static_cast<std::size_t>(y * 4 * canvas.width + x * 4)];
+    };
+    send(report(0, 60, 30, 'M') + report(32, 90, 60, 'M') + report(32, 120, 90, 'M'));
+    until([&] { return shown(120, 90) == 0xFF0000 && shown(60, 90) == 0xFF0000; }, "the box's far corners");
+    for (int y = 0; y < pc::kGraphicsHeight; ++y) {
+      for (int x = 0; x < pc::kGraphicsWidth; ++x) {
+        const bool edge =
+            ((x == 60 || x == 120) && y >= 30 && y <= 90) || ((y == 30 || y == 90) && x >= 60 && x <= 120);
+        EXPECT_EQ(shown(x, y), edge ? 0xFF0000u : pc::kPaletteRgb[screen.pixel(x, y)]) << x << ", " << y;
+      }
+    }
+    EXPECT_EQ(screen.pixels(), pixels_before) << "the box went into the screen";
+    // A key: the drag is given up, the box goes, and the wait ends.
+    send("x");
+    program.join();
+    EXPECT_TRUE(machine.keyboard().has_key());
+    EXPECT_EQ(screen.pixels(), pixels_before);
+    terminal.shut_down(machine.screens());
+  }
+  take_received();
+  for (int y = 0; y < canvas.height; ++y) {
+    for (int x = 0; x < canvas.width; ++x) {
+      const int sx = x / 4;
+      const int sy = y / 4;
+      const bool on_picture = sx >= 51 && sx <= 200 && sy < 150;
+      ASSERT_EQ(canvas.pixels[static_cast<std::size_t>(y * canvas.width + x)],
+                pc::kPaletteRgb[on_picture ? static_cast<std::size_t>((sx / 7 + sy / 5) % 3) : 0])
+          << "after the key, at " << x << ", " << y;
     }
   }
 }

@@ -794,6 +794,23 @@ def pointing(binary):
     def flags(s):
         return s.pane.tmux("display-message", "-p", "-t", "t", "#{mouse_sgr_flag}#{mouse_any_flag}").strip()
 
+    def box_cells(s):
+        """The cells that show red (the box's colour, as 16 colours have it) in the pane,
+        read from its cells' colours (SGR, given where they change)."""
+        shown = s.pane.tmux("capture-pane", "-p", "-e", "-t", "t")
+        red_fg = red_bg = False
+        count = 0
+        for sgr, text in re.findall(r"\x1b\[([0-9;]*)m|([^\x1b\n]|\n)", shown):
+            for code in sgr.split(";") if sgr else []:
+                n = int(code or 0)
+                if n == 0 or 30 <= n <= 39 or 90 <= n <= 97:
+                    red_fg = n == 31
+                if n == 0 or 40 <= n <= 49 or 100 <= n <= 107:
+                    red_bg = n == 41
+            if text and text != "\n" and ((red_fg and text != " ") or red_bg):
+                count += 1
+        return count
+
     def wait_pictures(s, n):
         s.pane.wait_for(lambda: len(s.pictures_saved()) >= n, "picture %d" % n)
         time.sleep(0.1)
@@ -813,6 +830,7 @@ def pointing(binary):
         report(s, 0, 30, 120)  # a drag from (30, 120) to (90, 60): a box of 60 pixels
         report(s, 32, 60, 90)
         report(s, 32, 90, 60)
+        s.pane.wait_for(lambda: box_cells(s) >= 2 * 60 * width // 320, "the box in red cells while dragging")
         report(s, 0, 90, 60, "m")
         wait_pictures(s, 3)
         _, _, boxed = png_view(os.path.join(s.saved, s.pictures_saved()[2]))
@@ -854,6 +872,26 @@ def pointing(binary):
         s.check_ended(143)
         if flags(s) != "00":
             raise Failure("mouse reporting is still on after SIGTERM")
+
+    with Session(binary, "-2\n-2\n4\ny%s\n" % choice, columns, rows) as s:
+        s.start("BIOMORPH_GRAPHICS=cells")
+        s.type_script()
+        wait_pictures(s, 1)
+        s.pane.wait_for(lambda: flags(s) == "11", "mouse reporting while the picture stands")
+        # Ctrl-Z gives the shell its terminal without mouse reporting; fg brings it back.
+        s.pane.send_key("C-z")
+        s.pane.wait_for(lambda: "Stopped" in s.pane.text(), "the shell to report the stop")
+        if flags(s) != "00":
+            raise Failure("mouse reporting is still on at the shell after Ctrl-Z: %s" % flags(s))
+        s.pane.run("fg")
+        s.pane.wait_for(lambda: flags(s) == "11", "mouse reporting on again after fg")
+        report(s, 0, 30, 30)  # a drag, still going when Ctrl-C comes
+        report(s, 32, 90, 90)
+        s.pane.wait_for(lambda: box_cells(s) > 0, "the box while dragging")
+        s.pane.send_key("C-c")
+        s.check_ended(130)
+        if flags(s) != "00":
+            raise Failure("mouse reporting is still on after Ctrl-C")
 
 
 CASES["pointing"] = pointing

@@ -14,43 +14,19 @@ Exit status 77 (skipped) only when a tool it needs is not installed.
 
 import argparse
 import os
-import struct
 import subprocess
 import sys
 import time
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from pointed_views import view_of  # noqa: E402
 from window_session_test import (Failure, read_png, run, sample_window, type_keys, under_xvfb, wait_for_file,  # noqa: E402
                                  write_ppm)  # noqa: E402
 
 SKIP = 77
 SIDE = 4.0
 INC = SIDE / 150  # the picture's step from one pixel to the next, near enough for half-pixel checks
-
-
-def text_chunks(path):
-    """The tEXt chunks of a PNG file."""
-    with open(path, "rb") as f:
-        data = f.read()
-    at, chunks = 8, {}
-    while at < len(data):
-        length, kind = struct.unpack(">I4s", data[at:at + 8])
-        body = data[at + 8:at + 8 + length]
-        if kind == b"tEXt":
-            key, _, value = body.partition(b"\0")
-            chunks[key.decode()] = value.decode("latin-1")
-        elif kind == b"zTXt":
-            key, _, rest = body.partition(b"\0")
-            chunks[key.decode()] = zlib.decompress(rest[1:]).decode("latin-1")
-        at += 12 + length
-    return chunks
-
-
-def view_of(path):
-    chunks = text_chunks(path)
-    x, y = (float(part) for part in chunks["Origin"].split())
-    return x, y, float(chunks["Side"]), chunks["Method"]
 
 
 class Window:
