@@ -36,14 +36,24 @@ V per_lane(D d, V v, F f) {
   return hn::Load(d, lanes);
 }
 
-#if HWY_TARGET == HWY_AVX2
+// SLEEF's function `name` of accuracy `ulps` on whole vectors of this target. Its AVX-512
+// functions are its AVX2 ones on twice the lanes: the same operations (fused
+// multiply-adds in both), so the same bits in every lane.
+#if HWY_TARGET == HWY_AVX3
+#define RENDER_SLEEF_VECTOR(name, ulps) Sleef_##name##d8_##ulps##avx512f
+#elif HWY_TARGET == HWY_AVX2
+#define RENDER_SLEEF_VECTOR(name, ulps) Sleef_##name##d4_##ulps##avx2
+#endif
+
+#ifdef RENDER_SLEEF_VECTOR
 inline void sin_cos(D, V v, V& s, V& c) {
-  const Sleef___m256d_2 r = Sleef_sincosd4_u35avx2(v.raw);
+  const auto r = RENDER_SLEEF_VECTOR(sincos, u35)(v.raw);
   s = V{r.x};
   c = V{r.y};
 }
-inline V expm1_of(D, V v) { return V{Sleef_expm1d4_u10avx2(v.raw)}; }
-inline V exp_of(D, V v) { return V{Sleef_expd4_u10avx2(v.raw)}; }
+inline V expm1_of(D, V v) { return V{RENDER_SLEEF_VECTOR(expm1, u10)(v.raw)}; }
+inline V exp_of(D, V v) { return V{RENDER_SLEEF_VECTOR(exp, u10)(v.raw)}; }
+#undef RENDER_SLEEF_VECTOR
 #else
 inline void sin_cos(D d, V v, V& s, V& c) {
   HWY_ALIGN double sines[kMaxLanes];
@@ -183,8 +193,11 @@ void colour_row(const FastRow& row, std::uint8_t* colours) {
 #elif defined(__x86_64__) || defined(__i386__)
 #define RENDER_FAST_ROW_LIST                                                       \
   void fast_colours_avx2(const ::render::FastRow& row, std::uint8_t* colours);     \
-  ::render::FastRowFunctions fast_colours() { return {fast_colours_baseline, fast_colours_avx2}; }
+  void fast_colours_avx512(const ::render::FastRow& row, std::uint8_t* colours);   \
+  ::render::FastRowFunctions fast_colours() {                                      \
+    return {fast_colours_baseline, fast_colours_avx2, fast_colours_avx512};        \
+  }
 #else
 #define RENDER_FAST_ROW_LIST \
-  ::render::FastRowFunctions fast_colours() { return {fast_colours_baseline, nullptr}; }
+  ::render::FastRowFunctions fast_colours() { return {fast_colours_baseline, nullptr, nullptr}; }
 #endif

@@ -82,19 +82,65 @@ TEST(FastAgainstExact, DiffersOnlyOnAFewEscapeEdgePixels) {
   }
 }
 
-TEST(FastAgainstExact, EveryVersionOfTheVectorCodeGivesTheSameColours) {
-  // The baseline version against the one this processor runs, on a row across edges.
-  std::vector<double> xs;
-  for (int k = 1; k <= 1001; ++k) xs.push_back(-2.0 + k * (4.0 / 1001));
+// Every version of the vector code that this processor runs, against the first of them
+// (the best): rows of random regions of the kind the programs draw, of every length
+// from one sample to a few hundred (so the lanes past a row's end too), and a row across
+// the edges of the whole figure. The vector versions (AVX-512, AVX2) do the same
+// operations in the same order with SLEEF's functions of the same accuracy, so they
+// give every sample the same colour; the baseline one, whose SLEEF functions go without
+// fused multiply-adds, may differ on an escape edge, as rarely as the exact arithmetic.
+TEST(FastRowVersions, EveryVersionGivesTheColoursOfTheBest) {
+  std::vector<render::FastRowTarget> targets;
+  for (const render::FastRowTarget target : render::kFastRowTargets) {
+    if (render::processor_runs(target)) targets.push_back(target);
+  }
+  ASSERT_FALSE(targets.empty());
+  ASSERT_EQ(targets.front(), render::chosen_fast_row_target());
+  struct Row {
+    double y;
+    std::vector<double> xs;
+  };
+  std::vector<Row> rows;
+  std::mt19937_64 random(23);
+  std::uniform_real_distribution<double> log_side(-3.0, 0.7);
+  std::uniform_real_distribution<double> centre(-2.0, 2.0);
+  std::uniform_int_distribution<int> length(1, 700);
+  for (int region = 0; region < 200; ++region) {
+    const double side = std::pow(10.0, log_side(random));
+    const double x0 = centre(random) - side / 2, y0 = centre(random) - side / 2;
+    const int count = region < 17 ? region + 1 : length(random);
+    for (const double y : {y0, y0 + side / 3, y0 + side}) {
+      Row row{y, {}};
+      for (int k = 0; k < count; ++k) row.xs.push_back(x0 + side * (k + 1) / count);
+      rows.push_back(std::move(row));
+    }
+  }
+  for (const double y : {-1.7, -0.3, 0.05, 0.9}) {
+    Row row{y, {}};
+    for (int k = 1; k <= 1001; ++k) row.xs.push_back(-2.0 + k * (4.0 / 1001));
+    rows.push_back(std::move(row));
+  }
   for (int method = 1; method <= kPlotter.methods; ++method) {
-    for (const double y : {-1.7, -0.3, 0.05, 0.9}) {
-      const render::FastRow row{method, xs.data(), static_cast<int>(xs.size()), y};
-      std::vector<std::uint8_t> best(xs.size()), baseline(xs.size());
-      render::best_fast_row_function(kPlotter.fast_colours)(row, best.data());
-      kPlotter.fast_colours.baseline(row, baseline.data());
-      int differing = 0;
-      for (std::size_t i = 0; i < xs.size(); ++i) differing += best[i] != baseline[i];
-      EXPECT_LE(differing, 1) << render::best_fast_row_target() << ", method " << method << ", y " << y;
+    for (std::size_t t = 1; t < targets.size(); ++t) {
+      const render::FastRowTarget target = targets[t];
+      const render::FastRowFunction function = render::fast_row_function(kPlotter.fast_colours, target);
+      ASSERT_NE(function, nullptr) << render::target_name(target);
+      long differing = 0, samples = 0;
+      for (const Row& row : rows) {
+        const render::FastRow fast_row{method, row.xs.data(), static_cast<int>(row.xs.size()), row.y};
+        std::vector<std::uint8_t> best(row.xs.size()), colours(row.xs.size());
+        render::fast_row_function(kPlotter.fast_colours, targets.front())(fast_row, best.data());
+        function(fast_row, colours.data());
+        for (std::size_t i = 0; i < row.xs.size(); ++i) differing += best[i] != colours[i];
+        samples += static_cast<long>(row.xs.size());
+      }
+      std::printf("%s %d, %s against %s: %ld of %ld samples differ\n", kPlotter.program, method,
+                  render::target_name(target), render::target_name(targets.front()), differing, samples);
+      if (target == render::FastRowTarget::baseline) {
+        EXPECT_LE(static_cast<double>(differing) / static_cast<double>(samples), kMostDifferingShare);
+      } else {
+        EXPECT_EQ(differing, 0) << render::target_name(target) << ", method " << method;
+      }
     }
   }
 }

@@ -6,13 +6,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "png_reading.h"
 #include "harness.h"
 #include "render_run.h"
+#include "render/fast_kernel.h"
 
 namespace {
 
@@ -119,6 +122,29 @@ const Case kCases[] = {
     {RADIOLAR_BIN, "--method", 2, true, "150x97", 4, 2, 0xc6d79ace9897b8a8},
 };
 
+std::string label_of(const Case& c) {
+  return std::string(c.binary) + " " + c.option + " " + std::to_string(c.choice) + (c.exact ? " exact " : " fast ") +
+         c.size + " x" + std::to_string(c.supersample) + " threads " + std::to_string(c.threads);
+}
+
+// Renders the case into `file`: how the program ended, and the hash of the pixels when
+// libspng decodes the file (a failure is added when it does not).
+std::optional<std::uint64_t> render_case(const Case& c, const std::string& file, const std::filesystem::path& logs,
+                                         Ended& ended) {
+  const Region region = region_of(c);
+  std::vector<std::string> arguments = {"--render", file,          "--force", c.option,        std::to_string(c.choice),
+                                        "--origin", region.origin, "--side",  region.side,     "--size",
+                                        c.size,     "--supersample", std::to_string(c.supersample)};
+  if (c.exact) arguments.push_back("--exact");
+  if (c.threads > 0) arguments.insert(arguments.end(), {"--threads", std::to_string(c.threads)});
+  ended = run(c.binary, arguments, logs);
+  EXPECT_EQ(ended.exit_status, 0) << ended.standard_error;
+  const auto image = testing_support::read_png(file);
+  EXPECT_TRUE(image) << "libspng cannot decode it";
+  if (!image) return std::nullopt;
+  return pixel_hash(*image);
+}
+
 TEST(RenderFiles, PixelsAreThoseOfTheReferenceFilesAndEveryDecoderReadsThem) {
   const auto folder = temp_folder("files");
   const auto logs = temp_folder("logs");
@@ -130,26 +156,73 @@ TEST(RenderFiles, PixelsAreThoseOfTheReferenceFilesAndEveryDecoderReadsThem) {
     std::fclose(script);
   }
   for (const Case& c : kCases) {
-    const std::string label = std::string(c.binary) + " " + c.option + " " + std::to_string(c.choice) +
-                              (c.exact ? " exact " : " fast ") + c.size + " x" + std::to_string(c.supersample) +
-                              " threads " + std::to_string(c.threads);
-    SCOPED_TRACE(label);
+    SCOPED_TRACE(label_of(c));
     const std::string file = (folder / "picture.png").string();
-    const Region region = region_of(c);
-    std::vector<std::string> arguments = {"--render", file,          "--force", c.option,        std::to_string(c.choice),
-                                          "--origin", region.origin, "--side",  region.side,     "--size",
-                                          c.size,     "--supersample", std::to_string(c.supersample)};
-    if (c.exact) arguments.push_back("--exact");
-    if (c.threads > 0) arguments.insert(arguments.end(), {"--threads", std::to_string(c.threads)});
-    const Ended ended = run(c.binary, arguments, logs);
-    ASSERT_EQ(ended.exit_status, 0) << ended.standard_error;
-    const auto image = testing_support::read_png(file);
-    ASSERT_TRUE(image) << "libspng cannot decode it";
-    EXPECT_EQ(pixel_hash(*image), c.hash) << std::hex << "0x" << pixel_hash(*image);
+    Ended ended;
+    const auto hash = render_case(c, file, logs, ended);
+    if (!hash) continue;
+    EXPECT_EQ(*hash, c.hash) << std::hex << "0x" << *hash;
     std::string output;
     EXPECT_EQ(shell("pngcheck -q '" + file + "'", output), 0) << output;
     EXPECT_EQ(shell("python3 '" + inflate_script + "' '" + file + "'", output), 0) << output;
   }
+}
+
+// BIOMORPH_FAST_TARGET for the programs this test starts, restored as it was at the end.
+class FastTarget {
+ public:
+  FastTarget() {
+    if (const char* before = std::getenv(kName)) m_before = before;
+  }
+  ~FastTarget() {
+    if (m_before) {
+      ::setenv(kName, m_before->c_str(), 1);
+    } else {
+      ::unsetenv(kName);
+    }
+  }
+  void set(const char* value) { ::setenv(kName, value, 1); }
+
+ private:
+  static constexpr const char* kName = "BIOMORPH_FAST_TARGET";
+  std::optional<std::string> m_before;
+};
+
+// Each version of the fast arithmetic that this processor runs (the programs use the
+// best; BIOMORPH_FAST_TARGET names another) draws the reference files' pixels, silently;
+// a name that is none of them is said on standard error, and the best one draws.
+TEST(RenderFiles, EveryVersionOfTheFastArithmeticDrawsTheReferencePixels) {
+  const auto folder = temp_folder("versions");
+  const auto logs = temp_folder("logs");
+  const std::string file = (folder / "picture.png").string();
+  FastTarget target;
+  std::string best;
+  for (const render::FastRowTarget version : render::kFastRowTargets) {
+    if (!render::processor_runs(version)) continue;
+    if (best.empty()) best = render::target_name(version);
+    target.set(render::target_name(version));
+    for (const Case& c : kCases) {
+      if (c.exact) continue;
+      SCOPED_TRACE(std::string(render::target_name(version)) + ": " + label_of(c));
+      Ended ended;
+      const auto hash = render_case(c, file, logs, ended);
+      if (hash) {
+        EXPECT_EQ(*hash, c.hash) << std::hex << "0x" << *hash;
+      }
+      EXPECT_EQ(ended.standard_error, "");
+    }
+  }
+  target.set("AVX-9000\x1b[2J");
+  Ended ended;
+  const auto hash = render_case(kCases[2], file, logs, ended);
+  if (hash) {
+    EXPECT_EQ(*hash, kCases[2].hash) << std::hex << "0x" << *hash;
+  }
+  EXPECT_NE(ended.standard_error.find("biomorph: BIOMORPH_FAST_TARGET='AVX-9000\\x1b[2J' is not a version this "
+                                      "processor runs (" + best),
+            std::string::npos)
+      << ended.standard_error;
+  EXPECT_NE(ended.standard_error.find("; using " + best + "\n"), std::string::npos) << ended.standard_error;
 }
 
 }  // namespace
