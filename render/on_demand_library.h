@@ -44,3 +44,21 @@ OnDemandLibrary& sleef_library();
 OnDemandLibrary& nettle_library();
 
 }  // namespace render
+
+// Defines the library's function `name` of one argument, declared by its header as
+// `result name(argument)`, to call the library's own: the first call binds it, and from
+// then on a call costs one jump through a pointer, as a call into a linked library does
+// (no check on the way: the fast arithmetic calls these in its innermost loops). The
+// pointer is read and written atomically (GCC's builtins, which take any pointer type),
+// since several threads may bind it at once.
+#define RENDER_ON_DEMAND_FUNCTION(library, result, name, argument)                        \
+  namespace {                                                                             \
+  result bind_##name(argument a);                                                         \
+  constinit decltype(&bind_##name) bound_##name = &bind_##name;                           \
+  result bind_##name(argument a) {                                                        \
+    const auto f = render::function_of<decltype(&bind_##name)>(library, #name);           \
+    __atomic_store_n(&bound_##name, f, __ATOMIC_RELAXED);                                 \
+    return f(a);                                                                          \
+  }                                                                                       \
+  }                                                                                       \
+  result name(argument a) { return __atomic_load_n(&bound_##name, __ATOMIC_RELAXED)(a); }

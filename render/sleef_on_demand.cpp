@@ -6,15 +6,6 @@
 
 // Declared as <sleef.h> declares them (with its const return types).
 #pragma GCC diagnostic ignored "-Wignored-qualifiers"
-CONST Sleef_double2 Sleef_sincos_u35(double a) {
-  static const auto f = render::function_of<decltype(&Sleef_sincos_u35)>(render::sleef_library(), "Sleef_sincos_u35");
-  return f(a);
-}
-CONST double Sleef_exp_u10(double a) {
-  static const auto f = render::function_of<decltype(&Sleef_exp_u10)>(render::sleef_library(), "Sleef_exp_u10");
-  return f(a);
-}
-CONST double Sleef_expm1_u10(double a) {
-  static const auto f = render::function_of<decltype(&Sleef_expm1_u10)>(render::sleef_library(), "Sleef_expm1_u10");
-  return f(a);
-}
+RENDER_ON_DEMAND_FUNCTION(render::sleef_library(), CONST Sleef_double2, Sleef_sincos_u35, double)
+RENDER_ON_DEMAND_FUNCTION(render::sleef_library(), CONST double, Sleef_exp_u10, double)
+RENDER_ON_DEMAND_FUNCTION(render::sleef_library(), CONST double, Sleef_expm1_u10, double)

@@ -7,15 +7,6 @@
 
 // Declared as <sleef.h> declares them (with its const return types).
 #pragma GCC diagnostic ignored "-Wignored-qualifiers"
-CONST Sleef___m256d_2 Sleef_sincosd4_u35avx2(__m256d a) {
-  static const auto f = render::function_of<decltype(&Sleef_sincosd4_u35avx2)>(render::sleef_library(), "Sleef_sincosd4_u35avx2");
-  return f(a);
-}
-CONST __m256d Sleef_expd4_u10avx2(__m256d a) {
-  static const auto f = render::function_of<decltype(&Sleef_expd4_u10avx2)>(render::sleef_library(), "Sleef_expd4_u10avx2");
-  return f(a);
-}
-CONST __m256d Sleef_expm1d4_u10avx2(__m256d a) {
-  static const auto f = render::function_of<decltype(&Sleef_expm1d4_u10avx2)>(render::sleef_library(), "Sleef_expm1d4_u10avx2");
-  return f(a);
-}
+RENDER_ON_DEMAND_FUNCTION(render::sleef_library(), CONST Sleef___m256d_2, Sleef_sincosd4_u35avx2, __m256d)
+RENDER_ON_DEMAND_FUNCTION(render::sleef_library(), CONST __m256d, Sleef_expd4_u10avx2, __m256d)
+RENDER_ON_DEMAND_FUNCTION(render::sleef_library(), CONST __m256d, Sleef_expm1d4_u10avx2, __m256d)

@@ -7,15 +7,6 @@
 
 // Declared as <sleef.h> declares them (with its const return types).
 #pragma GCC diagnostic ignored "-Wignored-qualifiers"
-CONST Sleef___m512d_2 Sleef_sincosd8_u35avx512f(__m512d a) {
-  static const auto f = render::function_of<decltype(&Sleef_sincosd8_u35avx512f)>(render::sleef_library(), "Sleef_sincosd8_u35avx512f");
-  return f(a);
-}
-CONST __m512d Sleef_expd8_u10avx512f(__m512d a) {
-  static const auto f = render::function_of<decltype(&Sleef_expd8_u10avx512f)>(render::sleef_library(), "Sleef_expd8_u10avx512f");
-  return f(a);
-}
-CONST __m512d Sleef_expm1d8_u10avx512f(__m512d a) {
-  static const auto f = render::function_of<decltype(&Sleef_expm1d8_u10avx512f)>(render::sleef_library(), "Sleef_expm1d8_u10avx512f");
-  return f(a);
-}
+RENDER_ON_DEMAND_FUNCTION(render::sleef_library(), CONST Sleef___m512d_2, Sleef_sincosd8_u35avx512f, __m512d)
+RENDER_ON_DEMAND_FUNCTION(render::sleef_library(), CONST __m512d, Sleef_expd8_u10avx512f, __m512d)
+RENDER_ON_DEMAND_FUNCTION(render::sleef_library(), CONST __m512d, Sleef_expm1d8_u10avx512f, __m512d)
