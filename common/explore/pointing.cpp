@@ -60,11 +60,11 @@ std::string text_of(const Decimal& d) {
             d.digits.substr(static_cast<std::size_t>(d.exponent + 1));
   } else {
     // ".05": the number reading takes a point without a digit before it.
-    plain = "." + std::string(static_cast<std::size_t>(-d.exponent - 1), '0') + d.digits;
+    plain.assign(".").append(static_cast<std::size_t>(-d.exponent - 1), '0').append(d.digits);
   }
   std::string scientific = d.digits.substr(0, 1);
-  if (count > 1) scientific += "." + d.digits.substr(1);
-  scientific += "e" + std::to_string(d.exponent);
+  if (count > 1) scientific.append(".").append(d.digits, 1);
+  scientific.append("e").append(std::to_string(d.exponent));
   return sign + (scientific.size() < plain.size() ? scientific : plain);
 }
 

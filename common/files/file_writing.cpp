@@ -62,7 +62,9 @@ std::string temporary_prefix(const std::string& base, std::size_t limit) {
   const std::size_t others = 3 + pid.size() + sizeof kRandomPart - 1;
   std::size_t keep = limit > others ? std::min(base.size(), limit - others) : 0;
   while (keep > 0 && keep < base.size() && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) --keep;
-  return "." + base.substr(0, keep) + ".";
+  std::string prefix = ".";
+  prefix.append(base, 0, keep).append(".");
+  return prefix;
 }
 
 bool is_digits(std::string_view text) {
