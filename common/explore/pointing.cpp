@@ -367,8 +367,8 @@ std::string Pointer::aim(const Target& target) {
 }
 
 std::string Pointer::typed_for(const Target& target) {
-  const std::string keys = keys_for_view(target.view);
   if (target.view.exact == m_shown) return {};
+  const std::string keys = keys_for_view(target.view);
   m_standing = false;
   m_drag.reset();
   m_in_flight = target;

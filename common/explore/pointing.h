@@ -3,8 +3,8 @@
 // keys that a person would type to get that view from the picture: the key that
 // leaves it, y at "Again ? ", the origin's two parts and the side, y at the
 // confirmation and the picture's own menu choice. The programs see only keys, so a
-// pointed session is a key script like any other. Every display with a pointer turns
-// its events into an Action in the graphics screen's pixels and calls keys_for.
+// pointed session is a key script like any other. Every display with a pointer feeds
+// its events, in the graphics screen's pixels, to a Pointer and types the keys it returns.
 #pragma once
 
 #include <optional>
@@ -105,8 +105,8 @@ TypedView typed_after(const View& shown, const Action& action, const Limits& lim
 std::string keys_for_view(const View& view, const Limits& limits);
 std::string keys_for_view(const TypedView& view);
 
-// The one function every display calls: the keys of `action` on the picture of
-// `shown`; empty when the action picks the same view again.
+// The keys of `action` on the picture of `shown`, as a Pointer types them on a standing
+// picture; empty when the action picks the same view again.
 std::string keys_for(const View& shown, const Action& action, const Limits& limits);
 
 // The smallest side whose increment the program's arithmetic still tells apart at the
@@ -117,7 +117,7 @@ float smallest_side(double x, double y);
 // "re + im i" with as many digits as the pixel of `view` needs.
 std::string coordinate_text(const View& view, Point p);
 
-// Types `keys` (from keys_for and the Pointer) on the PC's keyboard.
+// Types `keys` (from the Pointer) on the PC's keyboard.
 void type_keys(const std::string& keys, pc::Keyboard& keyboard);
 
 // The --render command line that draws `view` (as the program holds it, or typed) as
