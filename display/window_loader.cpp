@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "files/printable.h"
 #include "modules/module_loader.h"
 #include "version/version.h"
 
@@ -18,15 +17,9 @@ LoadedWindowModule load() {
     if (!found.found) loaded.problem += "; an installed program gets it from the package biomorph-window";
     return loaded;
   }
-  using Entry = const WindowModule* (*)();
-  const WindowModule* module = reinterpret_cast<Entry>(found.entry)();
-  if (module == nullptr || module->interface != kWindowModuleInterface ||
-      module->version == nullptr || std::string(module->version) != kBiomorphVersion) {
-    loaded.problem = "the window display " + files::printable(found.path) + " is of another build of the program";
-    return loaded;
-  }
   // Kept loaded for the rest of the process: the display it makes runs its code.
-  loaded.module = module;
+  loaded.module = modules::table_of<WindowModule>(found, kWindowModuleInterface, kBiomorphVersion,
+                                                  "the window display", loaded.problem);
   return loaded;
 }
 

@@ -17,14 +17,8 @@ Loaded load() {
     loaded.problem = found.problem + "; --film makes folders of PNG frames without it";
     return loaded;
   }
-  using Entry = const MediaModule* (*)();
-  const MediaModule* module = reinterpret_cast<Entry>(found.entry)();
-  if (module == nullptr || module->interface != kMediaModuleInterface || module->version == nullptr ||
-      std::string(module->version) != kBiomorphVersion) {
-    loaded.problem = "the video writer " + found.path + " is of another build of the program";
-    return loaded;
-  }
-  loaded.module = module;
+  loaded.module = modules::table_of<MediaModule>(found, kMediaModuleInterface, kBiomorphVersion,
+                                                 "the video writer", loaded.problem);
   return loaded;
 }
 

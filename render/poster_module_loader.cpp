@@ -14,14 +14,8 @@ LoadedPosterModule load() {
     loaded.problem = found.problem + "; --join writes PNG files without it";
     return loaded;
   }
-  using Entry = const PosterModule* (*)();
-  const PosterModule* module = reinterpret_cast<Entry>(found.entry)();
-  if (module == nullptr || module->interface != kPosterModuleInterface ||
-      module->version == nullptr || std::string(module->version) != kBiomorphVersion) {
-    loaded.problem = "the poster writer " + found.path + " is of another build of the program";
-    return loaded;
-  }
-  loaded.module = module;
+  loaded.module = modules::table_of<PosterModule>(found, kPosterModuleInterface, kBiomorphVersion,
+                                                  "the poster writer", loaded.problem);
   return loaded;
 }
 

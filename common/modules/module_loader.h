@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "files/printable.h"
+
 namespace modules {
 
 struct LoadedModule {
@@ -22,6 +24,23 @@ struct LoadedModule {
 // rest of the process, and looks up the function `entry`. `what` names the module in
 // messages ("the window display").
 LoadedModule load_module(const std::string& file, const char* entry, const std::string& what);
+
+// The table of functions that a loaded module's entry point returns, when it is of this
+// interface and of this very build (`version`): every module's table begins with its
+// build's `interface` and `version`. Else null, and `problem` says so, naming the module
+// as `what` and its file.
+template <class Table>
+const Table* table_of(const LoadedModule& found, int interface, const char* version, const std::string& what,
+                      std::string& problem) {
+  using Entry = const Table* (*)();
+  const Table* table = found.entry ? reinterpret_cast<Entry>(found.entry)() : nullptr;
+  if (table == nullptr || table->interface != interface || table->version == nullptr ||
+      std::string(table->version) != version) {
+    problem = what + " " + files::printable(found.path) + " is of another build of the program";
+    return nullptr;
+  }
+  return table;
+}
 
 // Where `file` would be loaded from (the first of its places that holds a file), without
 // loading it; empty when it is in none.
