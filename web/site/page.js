@@ -407,18 +407,24 @@
     return window.location.href.split('#')[0] + '#' + parameters.toString();
   }
 
+  // Shows `text` in `field` (in its `box`) and copies it, or says to copy it from the
+  // field where the browser will not; `what` names it in the message.
+  async function offerCopy(text, field, box, what) {
+    field.value = text;
+    box.hidden = false;
+    try {
+      await navigator.clipboard.writeText(text);
+      elements.message.textContent = `The ${what} is copied.`;
+    } catch (error) {
+      elements.message.textContent = `Copy the ${what} from the field below.`;
+    }
+    elements.canvas.focus();
+  }
+
   elements.copyLink.addEventListener('click', async () => {
     const link = sessionLink();
     if (link === null) return;
-    elements.link.value = link;
-    elements.linkBox.hidden = false;
-    try {
-      await navigator.clipboard.writeText(link);
-      elements.message.textContent = 'The link is copied.';
-    } catch (error) {
-      elements.message.textContent = 'Copy the link from the field below.';
-    }
-    elements.canvas.focus();
+    await offerCopy(link, elements.link, elements.linkBox, 'link');
   });
 
   // ---- Save picture: the file as the programs' --save writes it, numbered per program.
@@ -684,15 +690,7 @@
       elements.message.textContent = 'No picture yet.';
       return;
     }
-    elements.command.value = command;
-    elements.commandBox.hidden = false;
-    try {
-      await navigator.clipboard.writeText(command);
-      elements.message.textContent = 'The render command is copied.';
-    } catch (error) {
-      elements.message.textContent = 'Copy the render command from the field below.';
-    }
-    elements.canvas.focus();
+    await offerCopy(command, elements.command, elements.commandBox, 'render command');
   });
 
   elements.restart.addEventListener('click', () => start(elements.program.value, ''));
