@@ -27,8 +27,10 @@ def start_xvfb(screen="1280x1024x24", log=None, options=()):
     output = log if log is not None else subprocess.DEVNULL
     read_end, write_end = os.pipe()
     try:
+        # -noreset: a server that reset as its last client left would refuse the next
+        # one that connects in that moment (mlterm then ends with status 0).
         server = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp",
-                                   *options], pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=output,
+                                   "-noreset", *options], pass_fds=[write_end], stdin=subprocess.DEVNULL, stdout=output,
                                   stderr=output)
     finally:
         os.close(write_end)
